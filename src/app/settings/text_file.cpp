@@ -1,0 +1,80 @@
+#include "app/settings/text_file.h"
+
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace settings {
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+  }
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
+  return bytes;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto high = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
+    const auto low = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
+    units[i] = static_cast<char16_t>(high << 8 | low);
+  }
+  return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()))
+      .toUtf8()
+      .toStdString();
+}
+
+std::string Utf8ToUtf8(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+}
+
+}  // namespace
+
+bool FileExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
+  const std::string bytes = ReadBytes(path);
+  const std::string_view view(bytes);
+  if (view.starts_with("\xEF\xBB\xBF")) return Utf8ToUtf8(view.substr(3));
+  if (view.starts_with("\xFF\xFE")) return Utf16ToUtf8(view.substr(2), false);
+  if (view.starts_with("\xFE\xFF")) return Utf16ToUtf8(view.substr(2), true);
+  return platform::FromSystemCodePage(view);
+}
+
+std::string ReadUtf8Text(const std::filesystem::path& path) {
+  const std::string bytes = ReadBytes(path);
+  const std::string_view view(bytes);
+  return Utf8ToUtf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view);
+}
+
+}  // namespace settings

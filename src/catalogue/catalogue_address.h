@@ -1,0 +1,27 @@
+// Where the catalogue lives and the addresses of its two documents.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+// The demo catalogue service on this machine.
+inline constexpr std::string_view kDefaultCatalogueHost = "localhost:8443";
+
+// The first line of cataloguehost.txt in folder (host, optionally with :port),
+// read by its byte-order mark; the default host when the file is missing or names
+// nothing.
+std::string ReadCatalogueHost(const std::filesystem::path& folder);
+
+std::string NewArrivalsAddress(std::string_view host);
+
+// The ids go into the query percent-encoded, so that no id can change the request.
+std::string SeriesAddress(std::string_view host, std::string_view siteId,
+                          std::string_view cornerSiteId);
+
+// RFC 3986: every byte but the unreserved characters as %XX.
+std::string PercentEncode(std::string_view text);
+
+}  // namespace catalogue

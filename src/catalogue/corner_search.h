@@ -1,0 +1,30 @@
+// The corner search: which series of the new-arrivals document a keyword matches.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/keyword_pattern.h"
+
+namespace catalogue {
+
+// The two ids a listed series carries; the series address is built from them.
+struct CornerKey {
+  std::string siteId;
+  std::string cornerSiteId;
+};
+
+struct CornerEntry {
+  std::string title;
+  CornerKey key;
+};
+
+// Walks the "corners" array of a new-arrivals document, reading each corner object
+// by position in groups of eight members (1: a whole number, 2: the title, 7: the
+// site id, 8: the corner site id), and hands every matching group to onMatch as
+// soon as it is read, so that matches found before an error stay with the caller.
+void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
+                   const std::function<void(CornerEntry)>& onMatch);
+
+}  // namespace catalogue

@@ -1,0 +1,236 @@
+#include "catalogue/document_cursor.h"
+
+#include <QString>
+#include <charconv>
+
+namespace catalogue {
+
+namespace {
+
+ValueKind KindOf(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::ObjectStart: return ValueKind::ObjectStart;
+    case TokenKind::ArrayStart: return ValueKind::ArrayStart;
+    case TokenKind::String: return ValueKind::String;
+    case TokenKind::WholeNumber: return ValueKind::WholeNumber;
+    case TokenKind::OtherNumber: return ValueKind::OtherNumber;
+    case TokenKind::Boolean: return ValueKind::Boolean;
+    case TokenKind::Null: return ValueKind::Null;
+    default: return ValueKind::None;
+  }
+}
+
+bool IsContainerStart(TokenKind kind) {
+  return kind == TokenKind::ObjectStart || kind == TokenKind::ArrayStart;
+}
+
+bool IsContainerEnd(TokenKind kind) {
+  return kind == TokenKind::ObjectEnd || kind == TokenKind::ArrayEnd;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                      Qt::CaseInsensitive) == 0;
+}
+
+struct ElementPath {
+  std::string_view name;
+  size_t index = 0;
+  bool valid = false;
+};
+
+ElementPath ParsePath(std::string_view path) {
+  const size_t open = path.rfind('[');
+  if (open == std::string_view::npos || path.size() < open + 3 || path.back() != ']') return {};
+  const std::string_view digits = path.substr(open + 1, path.size() - open - 2);
+  ElementPath parsed{path.substr(0, open), 0, false};
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed.index);
+  parsed.valid = error == std::errc() && end == digits.data() + digits.size();
+  return parsed;
+}
+
+}  // namespace
+
+InvalidCastError::InvalidCastError() : std::runtime_error("無効なクラス型キャスト") {}
+
+DocumentCursor::DocumentCursor(std::string_view text) : tokens_(text) {}
+
+void DocumentCursor::Restart() {
+  tokens_.Rewind();
+  stack_.clear();
+  current_ = nullptr;
+  atContainerStart_ = false;
+  entryMark_ = false;
+  finished_ = false;
+  key_.clear();
+  type_ = ValueKind::None;
+  arrayValuesRead_ = 0;
+}
+
+void DocumentCursor::TakeValue(const Token& token, std::string key) {
+  current_ = &token;
+  key_ = std::move(key);
+  type_ = KindOf(token.kind);
+  atContainerStart_ = IsContainerStart(token.kind);
+  if (ArrayIsTop()) ++arrayValuesRead_;
+}
+
+void DocumentCursor::SkipToEndOfContainer() {
+  size_t depth = 0;
+  for (;;) {
+    const TokenKind kind = tokens_.Read().kind;
+    if (IsContainerStart(kind)) {
+      ++depth;
+    } else if (IsContainerEnd(kind)) {
+      if (depth == 0) return;
+      --depth;
+    } else if (kind == TokenKind::EndOfText) {
+      return;
+    }
+  }
+}
+
+void DocumentCursor::PassCurrentContainer() {
+  if (!atContainerStart_) return;
+  SkipToEndOfContainer();
+  atContainerStart_ = false;
+}
+
+// Steps through the found array, passing over count elements whole, and takes the
+// element after them as the current value.
+bool DocumentCursor::SeekElement(size_t count) {
+  for (size_t passed = 0;; ++passed) {
+    const Token& token = tokens_.Read();
+    if (token.kind == TokenKind::ArrayEnd || token.kind == TokenKind::EndOfText) return false;
+    TakeValue(token, {});
+    if (passed == count) return true;
+    PassCurrentContainer();
+  }
+}
+
+// The walk asks for elements 0, 1, 2, ... in turn. When the reader is still inside
+// the array found last time and has not read past the element found last time,
+// the rest of that element is passed over and the search goes on from there.
+bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
+  PassCurrentContainer();
+  while (stack_.size() > 2) {
+    SkipToEndOfContainer();
+    stack_.pop_back();
+  }
+  current_ = nullptr;
+  entryMark_ = false;
+  finished_ = false;
+  key_.clear();
+  type_ = ValueKind::None;
+  const size_t toPass = index - foundIndex_ - 1;
+  foundName_ = std::string(name);
+  foundIndex_ = index;
+  return SeekElement(toPass);
+}
+
+bool DocumentCursor::Find(std::string_view path) {
+  const ElementPath target = ParsePath(path);
+  if (target.valid && stack_.size() >= 2 && !foundName_.empty() && target.index > foundIndex_ &&
+      arrayValuesRead_ == foundIndex_ + 1 && target.name == foundName_) {
+    return ContinueToElement(target.name, target.index);
+  }
+  Restart();
+  foundName_.clear();
+  if (!target.valid) return false;
+  if (tokens_.Read().kind != TokenKind::ObjectStart) return false;
+  stack_.push_back(TokenKind::ObjectStart);
+  for (;;) {
+    const Token& member = tokens_.Read();
+    if (member.kind != TokenKind::MemberName) return false;
+    const Token& value = tokens_.Read();
+    if (!SameNameIgnoringCase(member.text, target.name)) {
+      if (IsContainerStart(value.kind)) SkipToEndOfContainer();
+      continue;
+    }
+    if (value.kind != TokenKind::ArrayStart) return false;
+    stack_.push_back(TokenKind::ArrayStart);
+    if (!SeekElement(target.index)) return false;
+    foundName_ = std::string(target.name);
+    foundIndex_ = target.index;
+    return true;
+  }
+}
+
+bool DocumentCursor::Recurse() {
+  if (!atContainerStart_) return false;
+  entryMark_ = true;
+  return true;
+}
+
+bool DocumentCursor::Next() {
+  if (finished_) return false;
+  if (atContainerStart_) {
+    if (entryMark_) {
+      stack_.push_back(current_->kind);
+      atContainerStart_ = false;
+    } else {
+      PassCurrentContainer();
+    }
+  }
+  entryMark_ = false;
+
+  const Token& token = tokens_.Read();
+  if (IsContainerEnd(token.kind)) {
+    stack_.pop_back();
+    finished_ = true;
+    current_ = nullptr;
+    return false;
+  }
+  if (token.kind == TokenKind::EndOfText) {
+    finished_ = true;
+    current_ = nullptr;
+    return false;
+  }
+  if (token.kind == TokenKind::MemberName) {
+    TakeValue(tokens_.Read(), token.text);
+  } else {
+    TakeValue(token, {});
+  }
+  return true;
+}
+
+std::string DocumentCursor::AsString() const {
+  if (current_ == nullptr) return {};
+  switch (current_->kind) {
+    case TokenKind::String: return current_->text;
+    case TokenKind::Null:
+    case TokenKind::ObjectStart:
+    case TokenKind::ArrayStart: return {};
+    default: throw InvalidCastError();
+  }
+}
+
+int32_t DocumentCursor::AsInteger() const {
+  if (current_ == nullptr) return 0;
+  switch (current_->kind) {
+    case TokenKind::WholeNumber: return static_cast<int32_t>(static_cast<uint32_t>(current_->whole));
+    case TokenKind::Null:
+    case TokenKind::ObjectStart:
+    case TokenKind::ArrayStart: return 0;
+    default: throw InvalidCastError();
+  }
+}
+
+void DocumentWalk(std::string_view text, std::string_view arrayName,
+                  const std::function<void(DocumentCursor&, size_t element)>& visit) {
+  DocumentCursor cursor(text);
+  const std::string prefix = std::string(arrayName) + "[";
+  for (size_t i = 0; cursor.Find(prefix + std::to_string(i) + "]"); ++i) {
+    cursor.Recurse();
+    while (cursor.Next()) {
+      visit(cursor, i);
+      if (cursor.Type() == ValueKind::ObjectStart || cursor.Type() == ValueKind::ArrayStart) {
+        cursor.Recurse();
+      }
+    }
+  }
+}
+
+}  // namespace catalogue
+

@@ -1,0 +1,73 @@
+// A cursor over a catalogue document: the reading model every catalogue walk uses.
+// Find jumps to an element of a top-level array, Recurse marks the current
+// container to be entered, Next steps to the next member of the current container
+// and reports false once that container has ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/json_tokens.h"
+
+namespace catalogue {
+
+// A value read as the wrong kind.
+class InvalidCastError : public std::runtime_error {
+ public:
+  InvalidCastError();
+};
+
+enum class ValueKind { None, ObjectStart, ArrayStart, String, WholeNumber, OtherNumber, Boolean, Null };
+
+class DocumentCursor {
+ public:
+  explicit DocumentCursor(std::string_view text);
+
+  // path is "name[index]": the element at index of the top-level member name
+  // (matched ignoring letter case), which must hold an array.
+  bool Find(std::string_view path);
+  bool Recurse();
+  bool Next();
+
+  const std::string& Key() const { return key_; }
+  ValueKind Type() const { return type_; }
+  std::string AsString() const;
+  int32_t AsInteger() const;
+
+ private:
+  void Restart();
+  bool SeekElement(size_t count);
+  bool ContinueToElement(std::string_view name, size_t index);
+  void TakeValue(const Token& token, std::string key);
+  void PassCurrentContainer();
+  void SkipToEndOfContainer();
+  bool ArrayIsTop() const { return stack_.size() == 2; }
+
+  JsonTokenStream tokens_;
+  std::vector<TokenKind> stack_;  // ObjectStart or ArrayStart per container entered
+  const Token* current_ = nullptr;  // null when the current value reads as nothing
+  bool atContainerStart_ = false;   // the reader stands at a container not yet entered
+  bool entryMark_ = false;
+  bool finished_ = false;
+  std::string key_;
+  ValueKind type_ = ValueKind::None;
+
+  // Where the last successful Find left off, so that the next element of the same
+  // array is reached without reading the document again from its start.
+  std::string foundName_;
+  size_t foundIndex_ = 0;
+  size_t arrayValuesRead_ = 0;  // values read directly inside the found array
+};
+
+// Walks the elements of the top-level array arrayName: for each element, Find it,
+// Recurse into it, and run visit (with the element's index) at every member that
+// Next reaches. After each visit the walk enters the current value when it is an
+// object or array.
+void DocumentWalk(std::string_view text, std::string_view arrayName,
+                  const std::function<void(DocumentCursor&, size_t element)>& visit);
+
+}  // namespace catalogue

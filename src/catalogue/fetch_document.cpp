@@ -1,0 +1,32 @@
+#include "catalogue/fetch_document.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace catalogue {
+
+std::string DocumentText(std::string_view body) {
+  // A round trip through UTF-16 replaces every invalid sequence as a decoder would.
+  std::string text =
+      QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())).toUtf8().toStdString();
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
+std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
+                                         MessageBoxes& messages) {
+  std::string body;
+  try {
+    body = client.Get(platform::FromSystemCodePage(address));
+  } catch (const HttpError& error) {
+    messages.ShowMessage(error.ClassName());
+    return std::nullopt;
+  }
+  return DocumentText(body);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,162 @@
+#include "catalogue/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace catalogue {
+
+namespace {
+
+constexpr const char* kAccept =
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+// The class names shown for failed downloads. The first two are the names users of
+// the program already know for those failures.
+std::string ClassNameOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT: return "EIdSocketError";
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_NOT_BUILT_IN: return "EIdOSSLCouldNotLoadSSLLibrary";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "ECertificateNotVerified";
+    case CURLE_SSL_CONNECT_ERROR: return "ETlsHandshakeFailed";
+    case CURLE_COULDNT_RESOLVE_HOST: return "EHostNotFound";
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return "EBadAddress";
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return "EConnectionClosedEarly";
+    case CURLE_SEND_ERROR: return "ESendFailed";
+    case CURLE_OUT_OF_MEMORY: return "EOutOfMemory";
+    default: return "EHttpTransferFailed";
+  }
+}
+
+}  // namespace
+
+// libcurl's C callbacks; each gets the client as its user pointer.
+struct CurlCallbacks {
+  static size_t Body(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+  }
+
+  static int SocketOpened(void* user, curl_socket_t, curlsocktype) {
+    static_cast<HttpClient*>(user)->socketOpening_ = true;
+    return CURL_SOCKOPT_OK;
+  }
+
+  // Runs once the connection stands, right before a request goes out on it.
+  static int BeforeRequest(void* user, char*, char*, int, int) {
+    auto* client = static_cast<HttpClient*>(user);
+    if (client->socketOpening_) {
+      client->socketOpening_ = false;
+      client->trace_.Connected();
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static int SocketClosed(void* user, curl_socket_t socket) {
+    static_cast<HttpClient*>(user)->trace_.Disconnected();
+    platform::CloseSocket(static_cast<long long>(socket));
+    return 0;
+  }
+
+  static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    const auto* client = static_cast<HttpClient*>(user);
+    const std::string_view text(data, size);
+    switch (type) {
+      case CURLINFO_HEADER_OUT:
+      case CURLINFO_DATA_OUT: client->trace_.Sent(text); break;
+      case CURLINFO_HEADER_IN:
+      case CURLINFO_DATA_IN: client->trace_.Received(text); break;
+      default: break;
+    }
+    return 0;
+  }
+};
+
+std::optional<std::string> CaFileFromEnvironment() {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  return std::string(file);
+}
+
+HttpClient::HttpClient(std::optional<std::string> caFile) : caFile_(std::move(caFile)) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+HttpClient::~HttpClient() {
+  Disconnect();
+  curl_global_cleanup();
+}
+
+void* HttpClient::EnsureHandle() {
+  if (handle_ != nullptr) return handle_;
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) throw HttpError("EOutOfMemory", "libcurl could not create a handle");
+  headers_ = curl_slist_append(nullptr, kAccept);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
+  curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+  // CURL_SSLVERSION_MAX_TLSv1_2 written out: curl keeps the maximum in the upper 16 bits.
+  const long tlsOnly12 = long{CURL_SSLVERSION_TLSv1_2} | (long{CURL_SSLVERSION_TLSv1_2} << 16);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, tlsOnly12);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (caFile_) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_->c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never an environment proxy
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Body);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOpened);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CurlCallbacks::BeforeRequest);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CurlCallbacks::SocketClosed);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+  if (platform::DebugOutputEnabled()) {
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::Debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  }
+  handle_ = curl;
+  return handle_;
+}
+
+std::string HttpClient::Get(const std::string& url) {
+  CURL* curl = static_cast<CURL*>(EnsureHandle());
+  std::string body;
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (code != CURLE_OK) {
+    const std::string detail = *errorText != '\0' ? errorText : curl_easy_strerror(code);
+    throw HttpError(ClassNameOf(code), detail);
+  }
+  return body;
+}
+
+void HttpClient::Disconnect() {
+  if (handle_ == nullptr) return;
+  curl_easy_cleanup(static_cast<CURL*>(handle_));
+  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  handle_ = nullptr;
+  headers_ = nullptr;
+  socketOpening_ = false;
+}
+
+}  // namespace catalogue

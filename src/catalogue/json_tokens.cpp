@@ -1,0 +1,75 @@
+#include "catalogue/json_tokens.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <charconv>
+
+namespace catalogue {
+
+namespace {
+
+TokenKind ClassifyNumber(std::string_view text, int64_t& whole) {
+  if (text.find_first_of(".eE") != std::string_view::npos) return TokenKind::OtherNumber;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+  const bool fits = error == std::errc() && end == text.data() + text.size();
+  return fits ? TokenKind::WholeNumber : TokenKind::OtherNumber;
+}
+
+// Receives RapidJSON's events and appends one token per event.
+class TokenCollector : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TokenCollector> {
+ public:
+  explicit TokenCollector(std::vector<Token>& tokens) : tokens_(tokens) {}
+
+  bool Null() { return Add(TokenKind::Null); }
+  bool Bool(bool) { return Add(TokenKind::Boolean); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    Token token{TokenKind::OtherNumber, {}, 0};
+    token.kind = ClassifyNumber(std::string_view(text, length), token.whole);
+    tokens_.push_back(std::move(token));
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return Add(TokenKind::String, std::string(text, length));
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    return Add(TokenKind::MemberName, std::string(text, length));
+  }
+  bool StartObject() { return Add(TokenKind::ObjectStart); }
+  bool EndObject(rapidjson::SizeType) { return Add(TokenKind::ObjectEnd); }
+  bool StartArray() { return Add(TokenKind::ArrayStart); }
+  bool EndArray(rapidjson::SizeType) { return Add(TokenKind::ArrayEnd); }
+
+ private:
+  bool Add(TokenKind kind, std::string text = {}) {
+    tokens_.push_back(Token{kind, std::move(text), 0});
+    return true;
+  }
+  std::vector<Token>& tokens_;
+};
+
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
+
+}  // namespace
+
+JsonTokenStream::JsonTokenStream(std::string_view text) {
+  rapidjson::MemoryStream input(text.data(), text.size());
+  TokenCollector collector(tokens_);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
+  // An empty document holds nothing to read; that is not an error for the cursor.
+  if (result.IsError() && result.Code() != rapidjson::kParseErrorDocumentEmpty) {
+    pendingError_ = "JSON reader error at offset " + std::to_string(result.Offset()) + ": " +
+                    rapidjson::GetParseError_En(result.Code());
+  }
+}
+
+const Token& JsonTokenStream::Read() {
+  if (position_ < tokens_.size()) return tokens_[position_++];
+  if (!pendingError_.empty()) throw JsonReaderError(pendingError_);
+  return endOfText_;
+}
+
+}  // namespace catalogue

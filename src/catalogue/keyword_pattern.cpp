@@ -1,0 +1,60 @@
+#include "catalogue/keyword_pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace catalogue {
+
+namespace {
+
+std::string ErrorText(int code) {
+  PCRE2_UCHAR buffer[256];
+  const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+  return length < 0 ? "unknown error " + std::to_string(code)
+                    : std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+struct KeywordPattern::Compiled {
+  pcre2_code* code = nullptr;
+  pcre2_match_data* match = nullptr;
+  ~Compiled() {
+    pcre2_match_data_free(match);
+    pcre2_code_free(code);
+  }
+};
+
+KeywordPattern::KeywordPattern(std::string pattern) : pattern_(std::move(pattern)) {}
+KeywordPattern::~KeywordPattern() = default;
+
+void KeywordPattern::Compile() {
+  if (pattern_.empty()) throw KeywordError("RegEx に正規表現を指定する必要があります");
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  auto compiled = std::make_unique<Compiled>();
+  compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(),
+                                 PCRE2_UTF, &errorCode, &errorOffset, context);
+  pcre2_compile_context_free(context);
+  if (compiled->code == nullptr) {
+    throw KeywordError("オフセット " + std::to_string(errorOffset) +
+                       " で正規表現にエラーがあります: " + ErrorText(errorCode));
+  }
+  compiled->match = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+  compiled_ = std::move(compiled);
+}
+
+bool KeywordPattern::Matches(std::string_view title) {
+  if (!compiled_) Compile();
+  const int result = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(title.data()),
+                                 title.size(), 0, PCRE2_NOTEMPTY, compiled_->match, nullptr);
+  if (result >= 0) return true;
+  if (result == PCRE2_ERROR_NOMATCH) return false;
+  // PCRE2's match, depth and heap limits stop a runaway pattern; say so rather than hang.
+  throw KeywordError("The keyword could not be matched against \"" + std::string(title) +
+                     "\": " + ErrorText(result));
+}
+
+}  // namespace catalogue

@@ -1,0 +1,37 @@
+// The search keyword: a PCRE2 regular expression in UTF mode that accepts any line
+// break as a newline. A title matches when the pattern finds a non-empty match
+// anywhere in it.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+class KeywordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class KeywordPattern {
+ public:
+  explicit KeywordPattern(std::string pattern);
+  ~KeywordPattern();
+  KeywordPattern(const KeywordPattern&) = delete;
+  KeywordPattern& operator=(const KeywordPattern&) = delete;
+
+  // Compiles the pattern at the first call, so that an empty or malformed keyword
+  // is reported only once there is a title to test. Throws KeywordError.
+  bool Matches(std::string_view title);
+
+ private:
+  void Compile();
+
+  std::string pattern_;
+  struct Compiled;
+  std::unique_ptr<Compiled> compiled_;
+};
+
+}  // namespace catalogue

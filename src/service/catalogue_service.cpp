@@ -1,0 +1,182 @@
+#include "service/catalogue_service.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace service {
+
+namespace {
+
+constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
+constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
+
+bool IsPlainId(const std::string& id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_';
+  });
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+void ApplyHead(const std::string& head, httplib::Response& response) {
+  std::istringstream lines(head);
+  std::string line;
+  if (std::getline(lines, line)) response.status = std::stoi(line);
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t valueStart = line.find_first_not_of(' ', colon + 1);
+    response.set_header(line.substr(0, colon),
+                        valueStart == std::string::npos ? "" : line.substr(valueStart));
+  }
+}
+
+void ServeDocument(const std::filesystem::path& dataDir, const std::optional<std::string>& name,
+                   httplib::Response& response) {
+  const auto body = name ? ReadFile(dataDir / (*name + ".json")) : std::nullopt;
+  if (!body) {
+    response.status = 404;
+    response.set_content(R"({"error":"no such document"})", "application/json; charset=utf-8");
+    return;
+  }
+  response.status = 200;
+  response.body = *body;
+  response.set_header("Content-Type", "application/json; charset=utf-8");
+  if (const auto head = ReadFile(dataDir / (*name + ".head"))) ApplyHead(*head, response);
+}
+
+class RequestLog {
+ public:
+  explicit RequestLog(const std::filesystem::path& path) : path_(path) {}
+
+  void Write(const httplib::Request& request) {
+    if (path_.empty()) return;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    json.StartObject();
+    json.Key("method"); json.String(request.method.c_str());
+    json.Key("target"); json.String(request.target.c_str());
+    json.Key("version"); json.String(request.version.c_str());
+    json.Key("remote_port"); json.Int(request.remote_port);
+    json.Key("headers"); json.StartArray();
+    for (const auto& [name, value] : request.headers) {
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+      json.StartArray(); json.String(name.c_str()); json.String(value.c_str()); json.EndArray();
+    }
+    json.EndArray();
+    json.Key("params"); json.StartObject();
+    for (const auto& [name, value] : request.params) {
+      json.Key(name.c_str()); json.String(value.c_str());
+    }
+    json.EndObject();
+    json.EndObject();
+    std::lock_guard lock(mutex_);
+    std::ofstream(path_, std::ios::app) << buffer.GetString() << '\n';
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::mutex mutex_;
+};
+
+// SO_REUSEADDR alone: a quick restart may reuse the port, but a port that another
+// server listens on is refused (the library's default SO_REUSEPORT would share it).
+void ExclusivePortOptions(socket_t socket) {
+  int yes = 1;
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+}  // namespace
+
+std::optional<std::string> DocumentNameFor(const std::string& path, const std::string& siteId,
+                                           const std::string& cornerSiteId) {
+  if (path == kNewArrivalsPath) return "new_arrivals";
+  if (path == kSeriesPath && IsPlainId(siteId) && IsPlainId(cornerSiteId)) {
+    return "series/" + siteId + "_" + cornerSiteId;
+  }
+  return std::nullopt;
+}
+
+int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::ostream& err) {
+  if (!std::filesystem::is_directory(options.dataDir)) {
+    err << "ondolin-catalogue: data folder " << options.dataDir << " does not exist\n";
+    return 2;
+  }
+  const auto certificate = options.certDir / "server.pem";
+  const auto key = options.certDir / "server-key.pem";
+  for (const auto& file : {certificate, key}) {
+    if (!std::filesystem::is_regular_file(file)) {
+      err << "ondolin-catalogue: certificate file " << file
+          << " is missing (run service/make-certs.sh)\n";
+      return 2;
+    }
+  }
+  httplib::SSLServer server(certificate.c_str(), key.c_str());
+  if (!server.is_valid()) {
+    err << "ondolin-catalogue: cannot load the certificate " << certificate << " and key " << key << '\n';
+    return 2;
+  }
+  SSL_CTX_set_min_proto_version(server.ssl_context(), TLS1_2_VERSION);
+
+  server.set_socket_options(ExclusivePortOptions);
+  RequestLog log(options.requestLog);
+  const auto dataDir = options.dataDir;
+  server.Get(".*", [&log, dataDir](const httplib::Request& request, httplib::Response& response) {
+    log.Write(request);
+    ServeDocument(dataDir,
+                  DocumentNameFor(request.path, request.get_param_value("site_id"),
+                                  request.get_param_value("corner_site_id")),
+                  response);
+  });
+
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    err << "ondolin-catalogue: cannot listen on port " << options.port
+        << " (is it already in use?)\n";
+    return 3;
+  }
+
+  httplib::Server streams;
+  std::thread streamThread;
+  const auto streamDir = options.dataDir / "streams";
+  if (std::filesystem::is_directory(streamDir)) {
+    streams.set_socket_options(ExclusivePortOptions);
+    streams.set_mount_point("/streams", streamDir.string());
+    streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
+    streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
+    if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
+      err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
+          << " (is it already in use?)\n";
+      return 3;
+    }
+    streamThread = std::thread([&streams] { streams.listen_after_bind(); });
+  }
+
+  out << "listening on https://localhost:" << port << std::endl;
+  const bool served = server.listen_after_bind();
+  streams.stop();
+  if (streamThread.joinable()) streamThread.join();
+  return served ? 0 : 4;
+}
+
+}  // namespace service

@@ -1,0 +1,36 @@
+// The catalogue service: answers the program's two catalogue requests over HTTPS
+// from a data folder, and serves the episodes' audio as HLS over plain HTTP.
+//
+// Data folder layout:
+//   new_arrivals.json                      the new-arrivals document
+//   series/<site_id>_<corner_site_id>.json one series document per series
+//   <document>.head (optional, beside a document): first line the status code,
+//     further lines "Name: value" headers; the body is served as it stands
+//   streams/                               served under /streams/ on the stream port
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace service {
+
+struct ServiceOptions {
+  int port = 8443;                 // 0 picks a free port
+  std::filesystem::path dataDir;
+  std::filesystem::path certDir;   // ca.pem, server.pem, server-key.pem
+  int streamPort = 8480;           // used only when the data folder has streams/
+  std::filesystem::path requestLog;  // one JSON line per request when set
+};
+
+// The document name that answers a request, or none when no document does.
+std::optional<std::string> DocumentNameFor(const std::string& path, const std::string& siteId,
+                                           const std::string& cornerSiteId);
+
+// Runs until the process is stopped. Prints "listening on https://localhost:N" on
+// out once it accepts connections; returns non-zero with a message on err when it
+// cannot start.
+int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace service
