@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace catalogue {
@@ -55,14 +56,18 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
 }  // namespace
 
 JsonTokenStream::JsonTokenStream(std::string_view text) {
-  rapidjson::MemoryStream input(text.data(), text.size());
+  // RapidJSON takes a NUL byte for the end of the text, so it reads only up to one.
+  const size_t nul = text.find('\0');
+  rapidjson::MemoryStream input(text.data(), std::min(nul, text.size()));
   TokenCollector collector(tokens_);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
   // An empty document holds nothing to read; that is not an error for the cursor.
-  if (result.IsError() && result.Code() != rapidjson::kParseErrorDocumentEmpty) {
+  if (result.IsError() && !(result.Code() == rapidjson::kParseErrorDocumentEmpty && nul == std::string_view::npos)) {
     pendingError_ = "JSON reader error at offset " + std::to_string(result.Offset()) + ": " +
                     rapidjson::GetParseError_En(result.Code());
+  } else if (nul != std::string_view::npos) {
+    pendingError_ = "JSON reader error at offset " + std::to_string(nul) + ": A NUL character is not allowed here.";
   }
 }
 

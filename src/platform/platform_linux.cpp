@@ -25,11 +25,8 @@ std::string FromSystemCodePage(std::string_view bytes) {
 }
 
 bool DebugOutputEnabled() {
-  static const bool enabled = [] {
-    const char* value = std::getenv("ONDOLIN_DEBUG_TRACE");
-    return value != nullptr && *value != '\0' && std::string_view(value) != "0";
-  }();
-  return enabled;
+  const char* value = std::getenv("ONDOLIN_DEBUG_TRACE");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
 void DebugOutput(std::string_view utf8) {

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/document_cursor.h"
+#include "support/case_name.h"
+
+using catalogue::DocumentCursor;
+using catalogue::DocumentWalk;
+using catalogue::ValueKind;
+
+namespace {
+
+// How a visit position reads: the key, then the value as text or number, "-" for
+// nothing readable (a container or the position after the end).
+std::string Describe(const DocumentCursor& cursor) {
+  std::string value;
+  switch (cursor.Type()) {
+    case ValueKind::WholeNumber: value = std::to_string(cursor.AsInteger()); break;
+    case ValueKind::ObjectStart: value = "{"; break;
+    case ValueKind::ArrayStart: value = "["; break;
+    case ValueKind::Boolean: value = "<bool>"; break;
+    case ValueKind::OtherNumber: value = "<number>"; break;
+    default: value = cursor.AsString(); break;
+  }
+  return cursor.Key() + "=" + value;
+}
+
+// Walks arrayName of json with visits of width members each and returns what every
+// position read, element by element ("#0 a=1 b={ ...").
+std::string Walk(const std::string& json, int width, const std::string& arrayName = "corners") {
+  std::string trace;
+  size_t lastElement = SIZE_MAX;
+  DocumentWalk(json, arrayName, [&](DocumentCursor& cursor, size_t element) {
+    if (element != lastElement) trace += (trace.empty() ? "#" : " #") + std::to_string(element);
+    lastElement = element;
+    trace += " " + Describe(cursor);
+    for (int position = 2; position <= width; ++position) {
+      const bool moved = cursor.Next();
+      trace += " " + (moved ? Describe(cursor) : std::string("<end>") + cursor.AsString());
+    }
+  });
+  return trace;
+}
+
+struct WalkCase {
+  const char* name;
+  const char* json;
+  int width;
+  const char* expected;
+};
+
+class DocumentWalkTest : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(DocumentWalkTest, VisitsExactlyTheseMembers) {
+  EXPECT_EQ(Walk(GetParam().json, GetParam().width), GetParam().expected);
+}
+
+constexpr const char* kABC = R"({"corners":[{"a":"A","b":{"x":"X","y":"Y"},"c":"C"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentWalkTest,
+    testing::Values(
+        // One-member visits enter the first nested object and never come back out.
+        WalkCase{"nested_one_member", kABC, 1, "#0 a=A b={ x=X y=Y"},
+        // Eight-member visits pass b over whole; positions past the end read as nothing.
+        WalkCase{"nested_eight_members", kABC, 8, "#0 a=A b={ c=C <end> <end> <end> <end> <end>"},
+        WalkCase{"name_ignores_case", R"({"Corners":[{"t":"T"}]})", 1, "#0 t=T"},
+        WalkCase{"three_elements", R"({"corners":[{"i":0},{"i":1},{"i":2}]})", 1, "#0 i=0 #1 i=1 #2 i=2"},
+        WalkCase{"earlier_members_passed_whole",
+                 R"({"meta":{"corners":[{"no":1}]},"list":[1,[2]],"corners":[{"yes":1}]})", 1, "#0 yes=1"},
+        WalkCase{"member_holds_object", R"({"corners":{"a":1}})", 1, ""},
+        WalkCase{"member_missing", R"({"episodes":[{"a":1}]})", 1, ""},
+        WalkCase{"top_level_array", R"([{"corners":[{"a":1}]}])", 1, ""},
+        WalkCase{"empty_text", "", 1, ""},
+        WalkCase{"empty_array", R"({"corners":[]})", 1, ""},
+        // A plain element: the visits run over the elements after it as if they were members.
+        WalkCase{"plain_value_elements", R"({"corners":[1,2,3]})", 1, "#0 =2 =3 #1 =3"},
+        // Keeping its place between elements must not change what the walk sees.
+        WalkCase{"nested_in_every_element",
+                 R"({"corners":[{"a":"1","b":{"x":"2"},"c":"3"},{"a":"4","b":[5,6],"c":"7"},{"a":"8"}]})",
+                 1, "#0 a=1 b={ x=2 #1 a=4 b=[ =5 =6 #2 a=8"},
+        WalkCase{"values_of_every_kind",
+                 R"({"corners":[{"n":null,"t":true,"w":-7,"s":"é\n\u3042"}]})", 1,
+                 "#0 n= t=<bool> w=-7 s=é\n\u3042"}),
+    CaseName());
+
+TEST(DocumentCursorTest, FindSucceedsForEachIndexAndFailsPastTheEnd) {
+  DocumentCursor cursor(R"({"corners":[{"a":1},{"a":2},{"a":3}]})");
+  for (const char* path : {"corners[0]", "corners[1]", "corners[2]", "corners[1]", "corners[0]"}) {
+    EXPECT_TRUE(cursor.Find(path)) << path;
+    EXPECT_EQ(cursor.Type(), ValueKind::ObjectStart);
+    EXPECT_EQ(cursor.Key(), "");
+  }
+  EXPECT_FALSE(cursor.Find("corners[3]"));
+}
+
+TEST(DocumentCursorTest, ReadsValuesByKind) {
+  struct Case {
+    const char* value;
+    const char* asString;  // nullptr: the invalid cast
+    bool integerCasts;
+    int32_t asInteger;
+  };
+  const Case cases[] = {
+      {"null", "", true, 0},
+      {"12", nullptr, true, 12},
+      {"3000000000", nullptr, true, -1294967296},
+      {"-5", nullptr, true, -5},
+      {"1.5", nullptr, false, 0},
+      {"1e3", nullptr, false, 0},
+      {"99999999999999999999", nullptr, false, 0},
+      {"true", nullptr, false, 0},
+      {R"("text")", "text", false, 0},
+      {"{}", "", true, 0},
+      {"[]", "", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    DocumentCursor cursor(std::string(R"({"corners":[{"v":)") + c.value + "}]}");
+    ASSERT_TRUE(cursor.Find("corners[0]"));
+    ASSERT_TRUE(cursor.Recurse());
+    ASSERT_TRUE(cursor.Next());
+    if (c.asString != nullptr) {
+      EXPECT_EQ(cursor.AsString(), c.asString);
+    } else {
+      EXPECT_THROW(
+          try { cursor.AsString(); } catch (const catalogue::InvalidCastError& error) {
+            EXPECT_STREQ(error.what(), "無効なクラス型キャスト");
+            throw;
+          },
+          catalogue::InvalidCastError);
+    }
+    if (c.integerCasts) {
+      EXPECT_EQ(cursor.AsInteger(), c.asInteger);
+    } else {
+      EXPECT_THROW(cursor.AsInteger(), catalogue::InvalidCastError);
+    }
+  }
+}
+
+TEST(DocumentCursorTest, AfterTheEndNextStaysFalseAndValuesReadAsNothing) {
+  DocumentCursor cursor(R"({"corners":[{"n":7}],"more":1})");
+  ASSERT_TRUE(cursor.Find("corners[0]"));
+  cursor.Recurse();
+  ASSERT_TRUE(cursor.Next());
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_EQ(cursor.Type(), ValueKind::WholeNumber);  // the kind of the last value read stays
+  EXPECT_EQ(cursor.AsString(), "");
+  EXPECT_EQ(cursor.AsInteger(), 0);
+  EXPECT_FALSE(cursor.Recurse());
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string json;
+  const char* walkedBeforeError;
+};
+
+class BrokenDocumentTest : public testing::TestWithParam<BrokenCase> {};
+
+// The reader's error surfaces where the walk reaches the faulty place, after
+// everything before it has been visited.
+TEST_P(BrokenDocumentTest, RaisesTheReaderErrorWhereTheTextGoesWrong) {
+  std::string trace;
+  EXPECT_THROW(DocumentWalk(GetParam().json, "corners",
+                            [&](DocumentCursor& cursor, size_t) { trace += " " + Describe(cursor); }),
+               catalogue::JsonReaderError);
+  EXPECT_EQ(trace, GetParam().walkedBeforeError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenDocumentTest,
+    testing::Values(
+        BrokenCase{"html_page", "<html><body>404 Not Found</body></html>", ""},
+        BrokenCase{"truncated", R"({"corners":[{"a":"1"},{"a":)", " a=1"},
+        BrokenCase{"missing_comma", R"({"corners":[{"a":"1"} {"a":"2"}]})", " a=1"},
+        BrokenCase{"invalid_utf8", "{\"corners\":[{\"a\":\"1\"},{\"a\":\"\xC3\x28\"}]}", " a=1"},
+        BrokenCase{"error_in_passed_member", R"({"x":[1,,2],"corners":[{"a":"1"}]})", ""},
+        BrokenCase{"nul_byte", std::string("{\"corners\":[{\"a\":\"1\"},\0{}]}", 25), " a=1"},
+        // Passing over 100,000 open brackets: a clean error, never a stack overflow.
+        BrokenCase{"deep_nesting_passed", R"({"x":)" + std::string(100000, '['), ""}),
+    CaseName());
+
+TEST(DocumentCursorTest, UnclosedDeepNestingEndsInTheReaderErrorAtTheBottom) {
+  const int depth = 100000;
+  int visits = 0;
+  EXPECT_THROW(DocumentWalk(R"({"corners":[)" + std::string(depth, '['), "corners",
+                            [&](DocumentCursor&, size_t) { ++visits; }),
+               catalogue::JsonReaderError);
+  EXPECT_EQ(visits, depth - 1);
+}
+
+TEST(DocumentCursorTest, DeepNestingIsWalkedDownWithoutRecursion) {
+  const int depth = 100000;
+  const std::string json =
+      R"({"corners":[)" + std::string(depth, '[') + "1" + std::string(depth, ']') + "]}";
+  int visits = 0;
+  DocumentWalk(json, "corners", [&](DocumentCursor&, size_t) { ++visits; });
+  EXPECT_EQ(visits, depth);  // depth - 1 nested arrays, then the 1 at the bottom
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "catalogue/catalogue_address.h"
+#include "catalogue/fetch_document.h"
+#include "support/catalogue_service_process.h"
+#include "support/recording_messages.h"
+
+namespace {
+
+using catalogue::DocumentText;
+using catalogue::FetchDocument;
+using catalogue::HttpClient;
+
+TEST(DocumentTextTest, DropsByteOrderMarkAndEveryLineBreak) {
+  struct Case {
+    std::string body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"{\r\n \"a\": \"x\r\ny\"\r\n}\r\n", "{ \"a\": \"xy\"}"},
+      {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
+      {"a\rb\nc\r\n\n\rd", "abcd"},
+      {"", ""},
+      {"\xEF\xBB\xBF", ""},
+      {"mid\xEF\xBB\xBF" "dle", "mid\xEF\xBB\xBF" "dle"},  // only a leading mark is dropped
+      {"bad \xC3\x28 byte", "bad \xEF\xBF\xBD( byte"},      // invalid UTF-8 decodes to U+FFFD
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocumentText(c.body), c.text) << c.body;
+}
+
+class FetchDocumentTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { service_ = new CatalogueServiceProcess(); }
+  static void TearDownTestSuite() { delete service_; }
+  void SetUp() override { service_->ClearDocuments(); }
+
+  std::optional<std::string> Fetch(HttpClient& client) {
+    return FetchDocument(client, catalogue::NewArrivalsAddress(service_->Host()), messages_);
+  }
+
+  static rapidjson::Document LoggedRequest(size_t index) {
+    rapidjson::Document request;
+    request.Parse(service_->RequestLog().at(index).c_str());
+    return request;
+  }
+
+  static CatalogueServiceProcess* service_;
+  HttpClient client_{CatalogueServiceProcess::CaFile()};
+  RecordingMessages messages_;
+};
+
+CatalogueServiceProcess* FetchDocumentTest::service_ = nullptr;
+
+TEST_F(FetchDocumentTest, DeliversTheBodyWhateverTheStatus) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string head;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ok", "{\"corners\":[]}\r\n", "", "{\"corners\":[]}"},
+      {"not_found_html", "<html>\r\n<h1>404</h1>\r\n</html>", "404\nContent-Type: text/html",
+       "<html><h1>404</h1></html>"},
+      {"server_error", "{\"error\":1}", "500", "{\"error\":1}"},
+      {"redirect_not_followed", "moved", "301\nLocation: /elsewhere", "moved"},
+      {"byte_order_mark", "\xEF\xBB\xBF{}", "", "{}"},
+      {"empty", "", "204", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = service_->RequestLog().size();
+    service_->SetDocument("new_arrivals", c.body, c.head);
+    EXPECT_EQ(Fetch(client_), c.text);
+    EXPECT_EQ(service_->RequestLog().size(), before + 1);  // a redirect is not followed
+  }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(FetchDocumentTest, SendsExactlyTheseRequestHeaders) {
+  service_->SetDocument("new_arrivals", "{}");
+  ASSERT_TRUE(Fetch(client_));
+  const rapidjson::Document request = LoggedRequest(service_->RequestLog().size() - 1);
+  EXPECT_STREQ(request["method"].GetString(), "GET");
+  EXPECT_STREQ(request["version"].GetString(), "HTTP/1.1");
+  EXPECT_STREQ(request["target"].GetString(), "/radio-api/app/v1/web/ondemand/corners/new_arrivals");
+  std::map<std::string, std::string> headers;
+  for (const auto& header : request["headers"].GetArray()) {
+    headers[header[0].GetString()] = header[1].GetString();
+  }
+  const std::map<std::string, std::string> expected{
+      {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+      {"Host", service_->Host()},
+      {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
+  };
+  EXPECT_EQ(headers, expected);
+}
+
+TEST_F(FetchDocumentTest, KeepsOneConnectionUntilDisconnect) {
+  service_->SetDocument("new_arrivals", "{}");
+  ASSERT_TRUE(Fetch(client_));
+  ASSERT_TRUE(Fetch(client_));
+  client_.Disconnect();
+  ASSERT_TRUE(Fetch(client_));
+  const size_t last = service_->RequestLog().size() - 1;
+  const int first = LoggedRequest(last - 2)["remote_port"].GetInt();
+  EXPECT_EQ(LoggedRequest(last - 1)["remote_port"].GetInt(), first);
+  EXPECT_NE(LoggedRequest(last)["remote_port"].GetInt(), first);
+}
+
+TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {
+  struct Case {
+    const char* name;
+    std::string caFile;
+    std::string address;
+    std::string message;
+  };
+  const Case cases[] = {
+      // Port 1 on loopback has no listener: the connection is refused.
+      {"refused", CatalogueServiceProcess::CaFile(), "https://127.0.0.1:1/x", "EIdSocketError"},
+      {"unknown_authority", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/ca.pem",
+       catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpClient client(c.caFile);
+    RecordingMessages messages;
+    EXPECT_FALSE(FetchDocument(client, c.address, messages).has_value());
+    EXPECT_EQ(messages.messages, std::vector<std::string>{c.message});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+// The real ondolin-catalogue program, started on a free loopback port over a data
+// folder of the test's own. Tests write documents into the folder before they ask
+// for them; the service reads them afresh at every request.
+class CatalogueServiceProcess {
+ public:
+  CatalogueServiceProcess();
+  ~CatalogueServiceProcess();
+
+  int Port() const { return port_; }
+  std::string Host() const { return "localhost:" + std::to_string(port_); }
+  const TempFolder& Data() const { return data_; }
+
+  // A document with its body bytes and, optionally, a status line and headers
+  // ("301\nLocation: /x").
+  void SetDocument(const std::string& name, std::string_view body, std::string_view head = {});
+  void ClearDocuments();
+
+  // Every request the service has answered: one JSON object per line.
+  std::vector<std::string> RequestLog() const;
+
+  static std::string CaFile();
+
+ private:
+  TempFolder data_;
+  TempFolder logFolder_;
+  int pid_ = -1;
+  int port_ = 0;
+};
