@@ -12,3 +12,7 @@ class MessageBoxes {
   // The general error display for an error that ended a handler or start-up.
   virtual void ShowError(const std::string& text) = 0;
 };
+
+// The text of the general error display: the error's message with "." appended
+// when its last character has a code above that of ".".
+std::string WithFinalPeriod(std::string message);

@@ -2,6 +2,7 @@
 // Each operating system has one source file; CMake picks it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,27 @@ std::string FromSystemCodePage(std::string_view bytes);
 // writes one line per message to standard error.
 bool DebugOutputEnabled();
 void DebugOutput(std::string_view utf8);
+
+// A string value of the machine-wide settings of organisation/application (on
+// Windows the registry key HKEY_LOCAL_MACHINE\Software\<organisation>\<application>
+// in the 64-bit view; elsewhere the [General] group of
+// <organisation>/<application>.conf in the system configuration folders,
+// $XDG_CONFIG_DIRS or /etc/xdg). None when the key does not exist; empty text when
+// the key exists without the value. Throws std::runtime_error for a value that is
+// not a string.
+std::optional<std::string> ReadMachineSetting(std::string_view organisation,
+                                              std::string_view application,
+                                              std::string_view name);
+
+// The folder in which the system's dynamic linker finds libraryName, or empty text
+// where the system has no such search (Windows) or the library is not found.
+std::string LibraryFolder(const std::string& libraryName);
+
+// The folder where ffmpeg and ffplay are looked for first, and the file name
+// ending of programs ("" or ".exe").
+std::string FixedFfmpegFolder();
+std::string_view ProgramFileEnding();
+char PathSeparator();
 
 // Closes a socket handle that the HTTP layer opened.
 void CloseSocket(long long socket);

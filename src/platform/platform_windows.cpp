@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <QString>
+#include <stdexcept>
 
 namespace platform {
 
@@ -36,6 +37,39 @@ std::string FromSystemCodePage(std::string_view bytes) {
 bool DebugOutputEnabled() { return true; }
 
 void DebugOutput(std::string_view utf8) { OutputDebugStringW(Widen(utf8).c_str()); }
+
+std::optional<std::string> ReadMachineSetting(std::string_view organisation,
+                                              std::string_view application,
+                                              std::string_view name) {
+  const std::wstring key = Widen("Software\\" + std::string(organisation) + "\\" + std::string(application));
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  const std::wstring valueName = Widen(name);
+  DWORD type = 0;
+  DWORD size = 0;
+  std::wstring value;
+  LSTATUS status = RegQueryValueExW(handle, valueName.c_str(), nullptr, &type, nullptr, &size);
+  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    value.resize(size / sizeof(wchar_t));
+    status = RegQueryValueExW(handle, valueName.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(value.data()), &size);
+    value.resize(wcsnlen(value.c_str(), value.size()));
+  }
+  RegCloseKey(handle);
+  if (status == ERROR_FILE_NOT_FOUND) return std::string();
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    throw std::runtime_error("Invalid data type for '" + std::string(name) + "'");
+  }
+  return QString::fromStdWString(value).toUtf8().toStdString();
+}
+
+std::string LibraryFolder(const std::string&) { return {}; }
+
+std::string FixedFfmpegFolder() { return "c:\\ffmpeg\\bin"; }
+std::string_view ProgramFileEnding() { return ".exe"; }
+char PathSeparator() { return '\\'; }
 
 void CloseSocket(long long socket) { closesocket(static_cast<SOCKET>(socket)); }
 

@@ -1,0 +1,182 @@
+#include "app/Unit1.h"
+
+#include <QKeyEvent>
+
+#include "app/form_layout.h"
+#include "app/settings/local_settings.h"
+#include "catalogue/catalogue_address.h"
+#include "catalogue/corner_search.h"
+#include "catalogue/episode_list.h"
+#include "catalogue/fetch_document.h"
+#include "platform/platform.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int kSiteIdPart = 0;
+constexpr int kCornerSiteIdPart = 1;
+
+// Writes the lines and the broadcast length of an episode load into the window.
+class EpisodeListWriter : public catalogue::EpisodeListener {
+ public:
+  explicit EpisodeListWriter(TForm1& form, ModuleState& state) : form_(form), state_(state) {}
+
+  void AddLine(catalogue::EpisodeLine line) override {
+    form_.ListBox1->AddItem(FromUtf8(line.text), QVariant::fromValue(line.episode));
+  }
+  void SetBroadcastSeconds(int32_t seconds) override {
+    state_.BroadcastSeconds = seconds;
+    SetCaption(form_.Label2, QString::number(seconds));
+    form_.ProgressBar1->setMaximum(seconds);
+  }
+
+ private:
+  TForm1& form_;
+  ModuleState& state_;
+};
+
+}  // namespace
+
+TForm1::TForm1(FormEnvironment environment) : env_(std::move(environment)) {
+  Form1 = this;
+  CreateControls();
+  ConnectHandlers();
+  CheckVlcInstalled();
+  LoadKeywordList();
+  FindFfmpegTools();
+  ListBox2->SetSorted(true);
+  if (Autosearch->isChecked()) FilterClick();
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() { BuildForm1(*this); }
+
+void TForm1::ConnectHandlers() {
+  const auto on = [this](auto* control, auto signal, void (TForm1::*handler)()) {
+    connect(control, signal, this, [this, handler] { Guarded(handler); });
+  };
+  on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  on(Filter, &QPushButton::clicked, &TForm1::FilterClick);
+  on(ListBox1, &QListWidget::itemDoubleClicked, &TForm1::ListBox1DblClick);
+  on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+  on(ListBox2, &QListWidget::itemDoubleClicked, &TForm1::ListBox2DblClick);
+  on(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
+  on(Pause, &QPushButton::clicked, &TForm1::PauseClick);
+  on(TrackBar1, &QSlider::valueChanged, &TForm1::TrackBar1Change);
+  // The window sees every key before the control that has the focus.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void TForm1::Guarded(void (TForm1::*handler)()) {
+  try {
+    (this->*handler)();
+  } catch (const std::exception& error) {
+    env_.messages.ShowError(WithFinalPeriod(error.what()));
+  } catch (...) {
+    env_.messages.ShowError({});
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  int key = static_cast<QKeyEvent*>(event)->key();
+  try {
+    FormKeyDown(key);
+  } catch (const std::exception& error) {
+    env_.messages.ShowError(WithFinalPeriod(error.what()));
+  }
+  return key == 0;  // a handled key does not reach the focused control
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (!eventFilter(this, event)) QWidget::keyPressEvent(event);
+}
+
+void TForm1::CheckVlcInstalled() {
+  if (!settings::ReadVlcInstallDir().empty()) return;
+  env_.messages.ShowMessage(
+      "このプログラムはVLCPlayer 64bit版がインストールされていることが動作のために必要です。"
+      "インストール後に起動してください");
+  env_.requestEnd();
+}
+
+void TForm1::LoadKeywordList() {
+  const auto keywords = settings::ReadKeywordList(env_.workingFolder);
+  if (!keywords || keywords->empty()) return;
+  for (const std::string& keyword : *keywords) ComboBox1->addItem(FromUtf8(keyword));
+  ComboBox1->setCurrentIndex(0);
+}
+
+void TForm1::FindFfmpegTools() {
+  env_.state.Tools = settings::DefaultToolPaths(env_.fixedFfmpegFolder);
+  if (settings::FindFfmpegTools(env_.workingFolder, env_.fixedFfmpegFolder, env_.state.Tools)) return;
+  RadioButton3->setEnabled(false);
+  RadioButton2->setEnabled(false);
+}
+
+void TForm1::FilterClick() {
+  ModuleState& state = env_.state;
+  if (!state.NewArrivalsLoaded) {
+    state.NewArrivalsText.clear();
+    const auto text = catalogue::FetchDocument(
+        IdHTTP1, platform::ToSystemCodePage(catalogue::NewArrivalsAddress(state.CatalogueHost)),
+        env_.messages);
+    if (!text) return;
+    state.NewArrivalsText = *text;
+    state.NewArrivalsLoaded = true;
+  }
+  ListBox2->clear();
+  state.CornerTable.clear();
+  catalogue::KeywordPattern keyword(ComboBox1->currentText().toStdString());
+  catalogue::SearchCorners(state.NewArrivalsText, keyword, [&](catalogue::CornerEntry entry) {
+    ListBox2->AddItem(FromUtf8(entry.title), QStringList{FromUtf8(entry.key.siteId),
+                                                         FromUtf8(entry.key.cornerSiteId)});
+    state.CornerTable.push_back(std::move(entry));
+  });
+  SetCaption(Label8, QString::number(ListBox2->count()));
+  IdHTTP1.Disconnect();
+  AutoOpenSingleMatch();
+}
+
+void TForm1::AutoOpenSingleMatch() {}
+
+void TForm1::ListBox2DblClick() {
+  const int row = ListBox2->ItemIndex();
+  if (row < 0) return;
+  const QStringList key = ListBox2->Object(row).toStringList();
+  const QString& siteId = key.at(kSiteIdPart);
+  const QString& cornerSiteId = key.at(kCornerSiteIdPart);
+  env_.state.SeriesAddress = platform::ToSystemCodePage(catalogue::SeriesAddress(
+      env_.state.CatalogueHost, siteId.toStdString(), cornerSiteId.toStdString()));
+  SetCaption(Label1, siteId);
+  SetCaption(Label3, cornerSiteId);
+  Button1Click();
+}
+
+void TForm1::Button1Click() {
+  ModuleState& state = env_.state;
+  const auto text = catalogue::FetchDocument(IdHTTP1, state.SeriesAddress, env_.messages);
+  if (!text) return;
+  state.SeriesText = *text;
+  ListBox1->clear();
+  EpisodeListWriter writer(*this, state);
+  catalogue::LoadEpisodes(state.SeriesText, state.EpisodeTable, writer);
+  IdHTTP1.Disconnect();
+}
+
+// Playback and recording are wired to their controls here and built on the
+// playback layer.
+void TForm1::ListBox1DblClick() {}
+void TForm1::Button2Click() {}
+void TForm1::Timer1Timer() {}
+void TForm1::PauseClick() {}
+void TForm1::FormKeyDown(int&) {}
+void TForm1::TrackBar1Change() {}

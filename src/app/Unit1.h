@@ -1,0 +1,94 @@
+// The main window: every control of the program, and one handler per control event.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "app/activity_indicator.h"
+#include "app/list_box.h"
+#include "app/message_boxes.h"
+#include "app/module_state.h"
+#include "catalogue/http_client.h"
+
+// What the window needs from the program around it.
+struct FormEnvironment {
+  ModuleState& state;
+  MessageBoxes& messages;
+  std::function<void()> requestEnd;         // ends the program once the message loop runs
+  std::filesystem::path workingFolder;      // where keys.txt and ffmpegdir.txt are read
+  std::string fixedFfmpegFolder;
+};
+
+class TForm1 : public QWidget {
+ public:
+  // Builds the window and runs the start-up steps, the start-up search included.
+  // An error from any of them leaves the constructor.
+  explicit TForm1(FormEnvironment environment);
+  ~TForm1() override;
+
+  // The handlers, in the order the controls declare them.
+  void Button1Click();
+  void FilterClick();
+  void ListBox1DblClick();
+  void Button2Click();
+  void ListBox2DblClick();
+  void Timer1Timer();
+  void PauseClick();
+  void FormKeyDown(int& key);
+  void TrackBar1Change();
+
+  QPushButton* Button1;
+  catalogue::HttpClient IdHTTP1;
+  QPushButton* Filter;
+  TListBox* ListBox1;
+  QGroupBox* RadioGroup1;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QPushButton* Button2;
+  QLabel* Label2;
+  TListBox* ListBox2;
+  QTimer* Timer1;
+  QProgressBar* ProgressBar1;
+  QRadioButton* RadioButton3;
+  TActivityIndicator* ActivityIndicator1;
+  QLabel* Label9;
+  QComboBox* ComboBox1;
+  QCheckBox* AutoPlay;
+  QLabel* Label1;
+  QLabel* Label3;
+  QCheckBox* Autosearch;
+  QPushButton* Pause;
+  QLabel* Label8;
+  QLabel* Label4;
+  QSlider* TrackBar1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void CheckVlcInstalled();
+  void LoadKeywordList();
+  void FindFfmpegTools();
+  void AutoOpenSingleMatch();
+  // Runs a handler for a control event: an error that escapes it goes to the
+  // general error display, and the window stays usable.
+  void Guarded(void (TForm1::*handler)());
+
+  FormEnvironment env_;
+};
+
+// The one window, from the start of its construction until it is destroyed.
+extern TForm1* Form1;

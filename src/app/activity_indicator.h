@@ -1,0 +1,20 @@
+// A small spinner that turns while animating and draws nothing otherwise.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class TActivityIndicator : public QWidget {
+ public:
+  explicit TActivityIndicator(QWidget* parent);
+
+  bool Animate() const { return timer_.isActive(); }
+  void SetAnimate(bool animate);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTimer timer_;
+  int step_ = 0;
+};

@@ -1,0 +1,17 @@
+// Ondolin: finds and plays programmes of an on-demand radio catalogue.
+#include <QApplication>
+#include <QStyleFactory>
+#include <filesystem>
+
+#include "app/qt_message_boxes.h"
+#include "app/startup.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Ondolin"));
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  QtMessageBoxes messages;
+  return RunOndolin(application, messages,
+                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});
+}

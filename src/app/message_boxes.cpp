@@ -1,0 +1,6 @@
+#include "app/message_boxes.h"
+
+std::string WithFinalPeriod(std::string message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}

@@ -1,0 +1,27 @@
+// The program's data, which live for the whole run: the catalogue documents and
+// tables of the last search and load, and the tool paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/settings/local_settings.h"
+#include "catalogue/corner_search.h"
+#include "catalogue/episode_list.h"
+
+struct ModuleState {
+  std::string CatalogueHost;
+
+  // The new-arrivals document, downloaded once per run by the first search that succeeds.
+  std::string NewArrivalsText;
+  bool NewArrivalsLoaded = false;
+  std::vector<catalogue::CornerEntry> CornerTable;  // the matches of the last search
+
+  std::string SeriesAddress;  // in the system's code page
+  std::string SeriesText;
+  std::vector<catalogue::Episode> EpisodeTable;
+  int32_t BroadcastSeconds = 0;
+
+  settings::ToolPaths Tools;
+};

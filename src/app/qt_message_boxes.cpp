@@ -1,0 +1,18 @@
+#include "app/qt_message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+void Show(QMessageBox::Icon icon, const std::string& text) {
+  QMessageBox box(icon, QApplication::applicationDisplayName(),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+void QtMessageBoxes::ShowMessage(const std::string& text) { Show(QMessageBox::NoIcon, text); }
+void QtMessageBoxes::ShowError(const std::string& text) { Show(QMessageBox::Critical, text); }

@@ -1,0 +1,48 @@
+#include "app/settings/local_settings.h"
+
+#include "app/settings/text_file.h"
+#include "platform/platform.h"
+
+namespace settings {
+
+namespace {
+
+std::string ProgramPath(const std::string& folder, const char* program) {
+  return folder + platform::PathSeparator() + program;
+}
+
+bool HoldsFfmpeg(const std::string& folder) {
+  return FileExists(ProgramPath(folder, "ffmpeg") + std::string(platform::ProgramFileEnding()));
+}
+
+}  // namespace
+
+std::string ReadVlcInstallDir(const std::string& vlcLibrary) {
+  std::optional<std::string> folder = platform::ReadMachineSetting("VideoLAN", "VLC", "InstallDir");
+  if (!folder) folder = platform::LibraryFolder(vlcLibrary);
+  return platform::ToSystemCodePage(*folder);
+}
+
+std::optional<std::vector<std::string>> ReadKeywordList(const std::filesystem::path& folder) {
+  const auto file = folder / "keys.txt";
+  if (!FileExists(file)) return std::nullopt;
+  return SplitLines(ReadUtf8Text(file));
+}
+
+ToolPaths DefaultToolPaths(const std::string& fixedFolder) {
+  return ToolPaths{ProgramPath(fixedFolder, "ffmpeg"), ProgramPath(fixedFolder, "ffplay")};
+}
+
+bool FindFfmpegTools(const std::filesystem::path& workingFolder, const std::string& fixedFolder,
+                     ToolPaths& tools) {
+  if (HoldsFfmpeg(fixedFolder)) return true;
+  const auto file = workingFolder / "ffmpegdir.txt";
+  if (!FileExists(file)) return false;
+  const std::vector<std::string> lines = SplitLines(ReadTextByByteOrderMark(file));
+  if (lines.empty() || !HoldsFfmpeg(lines.front())) return false;
+  tools.FfmpegPath = ProgramPath(lines.front(), "ffmpeg");
+  tools.FfplayPath = ProgramPath(lines.front(), "ffplay");
+  return true;
+}
+
+}  // namespace settings

@@ -1,0 +1,36 @@
+// What the program learns about its surroundings at start-up: VLC's install
+// folder, the keyword list and where ffmpeg and ffplay are.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings {
+
+// VLC's install folder from the machine-wide settings, in the system's code page;
+// empty text when VLC is not registered. Where no VLC settings exist at all, the
+// folder in which the dynamic linker finds vlcLibrary (none on Windows).
+std::string ReadVlcInstallDir(const std::string& vlcLibrary = "libvlc.so.5");
+
+// The lines of keys.txt in folder (UTF-8, a byte-order mark skipped), or none when
+// there is no such file. Throws std::runtime_error when it cannot be read.
+std::optional<std::vector<std::string>> ReadKeywordList(const std::filesystem::path& folder);
+
+struct ToolPaths {
+  std::string FfmpegPath;   // full path of ffmpeg, without the file ending
+  std::string FfplayPath;   // full path of ffplay, without the file ending
+  std::string FfplayParams = "-loglevel quiet ";
+};
+
+// The defaults: ffmpeg and ffplay in fixedFolder.
+ToolPaths DefaultToolPaths(const std::string& fixedFolder);
+
+// Looks for ffmpeg in fixedFolder, then in the folder named by the first line of
+// ffmpegdir.txt in workingFolder. Updates tools and returns true when found;
+// leaves them at their defaults and returns false otherwise.
+bool FindFfmpegTools(const std::filesystem::path& workingFolder, const std::string& fixedFolder,
+                     ToolPaths& tools);
+
+}  // namespace settings

@@ -1,0 +1,32 @@
+#include "app/startup.h"
+
+#include <QTimer>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "catalogue/catalogue_address.h"
+
+int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
+  ModuleState state;
+  bool endRequested = false;
+  std::unique_ptr<TForm1> window;
+  try {
+    state.CatalogueHost = catalogue::ReadCatalogueHost(options.workingFolder);
+    window = std::make_unique<TForm1>(FormEnvironment{
+        state, messages, [&endRequested] { endRequested = true; }, options.workingFolder,
+        options.fixedFfmpegFolder});
+  } catch (const std::exception& error) {
+    Form1 = nullptr;
+    messages.ShowError(WithFinalPeriod(error.what()));
+    return 0;
+  } catch (...) {
+    Form1 = nullptr;
+    messages.ShowError({});
+    return 0;
+  }
+  window->show();
+  // The end request takes effect once the message loop runs.
+  if (endRequested) QTimer::singleShot(0, &application, &QCoreApplication::quit);
+  application.exec();
+  return 0;
+}

@@ -1,0 +1,18 @@
+// The program's start, run and stop.
+#pragma once
+
+#include <QApplication>
+#include <filesystem>
+
+#include "app/message_boxes.h"
+
+struct StartupOptions {
+  std::filesystem::path workingFolder;
+  std::string fixedFfmpegFolder;
+};
+
+// Creates the window (running its start-up steps), shows it and runs the message
+// loop until the window is closed or the program is asked to end. An error that
+// escapes the window's construction is shown with the general error display and
+// the window is never shown. Always returns 0.
+int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options);
