@@ -1,7 +1,6 @@
 #include "app/form_layout.h"
 
 #include "app/Unit1.h"
-#include "app/form_layout.h"
 
 namespace {
 

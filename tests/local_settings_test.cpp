@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "app/settings/local_settings.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using settings::ReadKeywordList;
+
+TEST(KeywordListTest, ReadsOneKeywordPerLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keywords;
+  };
+  const Case cases[] = {
+      {"empty_line_kept", "A\r\n\r\nB\r\n", {"A", "", "B"}},
+      {"byte_order_mark_skipped", "\xEF\xBB\xBFジャズ\nニュース", {"ジャズ", "ニュース"}},
+      {"cr_only", "A\r\rB\r", {"A", "", "B"}},
+      {"mixed_breaks", "A\nB\r\nC\rD", {"A", "B", "C", "D"}},
+      {"not_trimmed", "  A \n   \n", {"  A ", "   "}},
+      {"empty_file", "", {}},
+      {"one_break", "\n", {""}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("keys.txt", c.bytes);
+    EXPECT_EQ(ReadKeywordList(folder.Path()), c.keywords) << c.name;
+  }
+}
+
+TEST(KeywordListTest, NoFileGivesNothing) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "keys.txt" / "");  // a folder is not a file
+  EXPECT_EQ(ReadKeywordList(folder.Path()), std::nullopt);
+}
+
+TEST(KeywordListTest, AnUnreadableFileIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  chmod(folder.Write("keys.txt", "A").c_str(), 0);
+  EXPECT_THROW(ReadKeywordList(folder.Path()), std::runtime_error);
+}
+
+TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
+  TempFolder fixed, named, empty, work;
+  fixed.Write("ffmpeg", "");
+  named.Write("ffmpeg", "");
+  const std::string namedPath = named.Path().string();
+  struct Case {
+    const char* name;
+    std::string fixedFolder;
+    std::optional<std::string> ffmpegDirFile;  // bytes of ffmpegdir.txt
+    bool found;
+    std::string toolFolder;  // where FfmpegPath and FfplayPath point
+  };
+  const Case cases[] = {
+      {"fixed_folder_wins", fixed.Path().string(), namedPath, true, fixed.Path().string()},
+      {"named_folder", empty.Path().string(), namedPath + "\nignored\n", true, namedPath},
+      {"second_line_ignored", empty.Path().string(), "/nowhere\n" + namedPath, false, empty.Path().string()},
+      {"first_line_empty", empty.Path().string(), "\n" + namedPath, false, empty.Path().string()},
+      {"empty_file", empty.Path().string(), "", false, empty.Path().string()},
+      {"no_file", empty.Path().string(), std::nullopt, false, empty.Path().string()},
+      {"folder_without_ffmpeg", empty.Path().string(), empty.Path().string(), false, empty.Path().string()},
+      {"utf16_le", empty.Path().string(),
+       [&] {
+         std::string bytes = "\xFF\xFE";
+         for (char c : namedPath) bytes += std::string{c, '\0'};
+         return bytes;
+       }(),
+       true, namedPath},
+      {"utf16_be", empty.Path().string(),
+       [&] {
+         std::string bytes = "\xFE\xFF";
+         for (char c : namedPath) bytes += std::string{'\0', c};
+         return bytes;
+       }(),
+       true, namedPath},
+      {"utf8_mark", empty.Path().string(), "\xEF\xBB\xBF" + namedPath, true, namedPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(work.Path() / "ffmpegdir.txt");
+    if (c.ffmpegDirFile) work.Write("ffmpegdir.txt", *c.ffmpegDirFile);
+    settings::ToolPaths tools = settings::DefaultToolPaths(c.fixedFolder);
+    EXPECT_EQ(settings::FindFfmpegTools(work.Path(), c.fixedFolder, tools), c.found);
+    EXPECT_EQ(tools.FfmpegPath, c.toolFolder + "/ffmpeg");
+    EXPECT_EQ(tools.FfplayPath, c.toolFolder + "/ffplay");
+    EXPECT_EQ(tools.FfplayParams, "-loglevel quiet ");
+  }
+}
+
+class VlcInstallDirTest : public testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_CONFIG_DIRS", (xdg_.Path().string() + ":/nonexistent").c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_CONFIG_DIRS"); }
+  TempFolder xdg_;
+};
+
+TEST_F(VlcInstallDirTest, ReadsTheRegisteredFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> conf;  // VideoLAN/VLC.conf, none: no file
+    std::string library;              // the library the linker is asked for
+    std::optional<std::string> folder;  // none: the folder that holds the system's libvlc
+  };
+  const Case cases[] = {
+      {"value", "[General]\nInstallDir=/opt/vlc folder\n", "libvlc.so.5", "/opt/vlc folder"},
+      {"empty_value", "[General]\nInstallDir=\n", "libvlc.so.5", ""},
+      {"no_value", "[General]\nOther=1\n", "libvlc.so.5", ""},
+      {"no_file_system_library", std::nullopt, "libvlc.so.5", std::nullopt},
+      {"no_file_no_library", std::nullopt, "libondolin-absent.so.5", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(xdg_.Path() / "VideoLAN");
+    if (c.conf) xdg_.Write("VideoLAN/VLC.conf", *c.conf);
+    const std::string folder = settings::ReadVlcInstallDir(c.library);
+    if (c.folder) {
+      EXPECT_EQ(folder, *c.folder);
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "libvlc.so.5")) << folder;
+    }
+  }
+}
+
+}  // namespace
