@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -38,10 +37,10 @@ TEST(KeywordListTest, NoFileGivesNothing) {
   EXPECT_EQ(ReadKeywordList(folder.Path()), std::nullopt);
 }
 
-TEST(KeywordListTest, AnUnreadableFileIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+TEST(KeywordListTest, AFileThatCannotBeReadIsAnError) {
   TempFolder folder;
-  chmod(folder.Write("keys.txt", "A").c_str(), 0);
+  // Reading this process's memory at address 0 fails with an I/O error, even for root.
+  std::filesystem::create_symlink("/proc/self/mem", folder.Path() / "keys.txt");
   EXPECT_THROW(ReadKeywordList(folder.Path()), std::runtime_error);
 }
 

@@ -1,0 +1,68 @@
+#include "support/window_fixture.h"
+
+#include <QTest>
+#include <cstdlib>
+
+CatalogueServiceProcess* WindowTest::service_ = nullptr;
+TempFolder* WindowTest::xdg_ = nullptr;
+
+void WindowTest::SetUpTestSuite() {
+  service_ = new CatalogueServiceProcess();
+  xdg_ = new TempFolder();
+  xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=/opt/vlc\n");
+  setenv("XDG_CONFIG_DIRS", xdg_->Path().c_str(), 1);
+  setenv("SSL_CERT_FILE", CatalogueServiceProcess::CaFile().c_str(), 1);
+}
+
+void WindowTest::TearDownTestSuite() {
+  delete service_;
+  delete xdg_;
+}
+
+void WindowTest::SetUp() {
+  service_->ClearDocuments();
+  state_.CatalogueHost = service_->Host();
+}
+
+TForm1& WindowTest::MakeForm() {
+  form_ = std::make_unique<TForm1>(FormEnvironment{
+      state_, messages_, [this] { endRequested_ = true; }, work_.Path(), noFfmpeg_.Path().string()});
+  form_->show();
+  return *form_;
+}
+
+TForm1& WindowTest::MakeFormWithoutStartUpDownload() {
+  state_.CatalogueHost = "127.0.0.1:1";
+  MakeForm();
+  state_.CatalogueHost = service_->Host();
+  messages_ = RecordingMessages();
+  return *form_;
+}
+
+void WindowTest::SetCorners(const std::string& cornersJson) {
+  service_->SetDocument("new_arrivals", R"({"corners":)" + cornersJson + "}");
+}
+
+void WindowTest::Search(const QString& keyword) {
+  form_->ComboBox1->setEditText(keyword);
+  form_->Filter->click();
+}
+
+void WindowTest::Open(const QString& seriesTitle) {
+  const auto found = form_->ListBox2->findItems(seriesTitle, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << seriesTitle.toStdString();
+  DoubleClick(form_->ListBox2, form_->ListBox2->row(found.front()));
+}
+
+std::vector<QString> WindowTest::Lines(const TListBox* list) const {
+  std::vector<QString> lines;
+  for (int row = 0; row < list->count(); ++row) lines.push_back(list->item(row)->text());
+  return lines;
+}
+
+void WindowTest::DoubleClick(TListBox* list, int row) {
+  list->scrollToItem(list->item(row));
+  const QPoint centre = list->visualItemRect(list->item(row)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+}

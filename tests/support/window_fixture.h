@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Unit1.h"
+#include "support/catalogue_service_process.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
+
+// Builds the real main window against a catalogue service of the test suite's own,
+// with VLC registered, no ffmpeg found, and message boxes recorded.
+class WindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // Constructs the window; its start-up search runs with keyword "ComboBox1" (or
+  // the first line of keys.txt) against the documents set so far.
+  TForm1& MakeForm();
+  // The same with the start-up search's download failing, so that the documents
+  // are first downloaded by the test's own search; the messages start empty.
+  TForm1& MakeFormWithoutStartUpDownload();
+  void SetCorners(const std::string& cornersJson);  // the "corners" array's text
+  void Search(const QString& keyword);
+  void Open(const QString& seriesTitle);
+  static void DoubleClick(TListBox* list, int row);
+  std::vector<QString> Lines(const TListBox* list) const;
+  size_t RequestCount() const { return service_->RequestLog().size(); }
+
+  static CatalogueServiceProcess* service_;
+  static TempFolder* xdg_;
+  ModuleState state_;
+  RecordingMessages messages_;
+  bool endRequested_ = false;
+  TempFolder work_;
+  TempFolder noFfmpeg_;
+  std::unique_ptr<TForm1> form_;
+};

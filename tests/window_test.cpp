@@ -1,0 +1,198 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/form_layout.h"
+#include "app/startup.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+std::string CornerJson(const std::string& title, const std::string& site, const std::string& corner) {
+  return R"({"id":1,"title":")" + title + R"(","a":"","b":"","c":"","d":"","site":")" + site +
+         R"(","corner":")" + corner + R"("})";
+}
+
+std::string Corners(std::initializer_list<std::string> corners) {
+  std::string json = "[";
+  for (const std::string& corner : corners) json += (json.size() > 1 ? "," : "") + corner;
+  return json + "]";
+}
+
+TEST_F(WindowTest, StartsWithTheControlsInTheirFirstStates) {
+  state_.CatalogueHost = "127.0.0.1:1";  // the start-up search cannot download, so touches nothing
+  TForm1& form = MakeForm();
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"EIdSocketError"});
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Ondolin"));
+  EXPECT_EQ(form.size(), QSize(919, 545));
+  EXPECT_EQ(form.ListBox1->count(), 0);
+  EXPECT_EQ(form.ListBox2->count(), 0);
+  EXPECT_EQ(form.Label4->text(), QStringLiteral("Label4"));
+  EXPECT_EQ(form.Label8->text(), QString());
+  EXPECT_EQ(form.Label9->text(), QString());
+  EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("ComboBox1"));
+  EXPECT_EQ(form.ComboBox1->count(), 0);
+  EXPECT_TRUE(form.RadioButton1->isChecked());
+  EXPECT_FALSE(form.RadioButton2->isChecked());
+  EXPECT_FALSE(form.RadioButton3->isChecked());
+  EXPECT_EQ(form.TrackBar1->value(), 100);
+  EXPECT_EQ(form.TrackBar1->maximum(), 100);
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+  EXPECT_FALSE(form.Label1->isVisible());
+  EXPECT_FALSE(form.Label2->isVisible());
+  EXPECT_FALSE(form.Button1->isVisible());
+  EXPECT_FALSE(form.ActivityIndicator1->Animate());
+  EXPECT_EQ(form.ListBox2->geometry(), QRect(48, 80, 625, 242));
+  EXPECT_EQ(form.TrackBar1->accessibleName(), QStringLiteral("Volume"));
+}
+
+TEST_F(WindowTest, ModeButtonsExcludeEachOther) {
+  TForm1& form = MakeForm();
+  form.RadioButton2->setEnabled(true);
+  form.RadioButton3->setEnabled(true);
+  const QPoint indicator(8, 8);
+  QTest::mouseClick(form.RadioButton3, Qt::LeftButton, {}, indicator);
+  EXPECT_TRUE(form.RadioButton3->isChecked());
+  EXPECT_FALSE(form.RadioButton1->isChecked());
+  EXPECT_FALSE(form.RadioButton2->isChecked());
+  QTest::mouseClick(form.RadioButton2, Qt::LeftButton, {}, indicator);
+  EXPECT_FALSE(form.RadioButton3->isChecked());
+  EXPECT_TRUE(form.RadioButton2->isChecked());
+}
+
+TEST_F(WindowTest, ListsMatchesSortedWithEachEntryKeepingItsKey) {
+  SetCorners(Corners({CornerJson("b", "SB", "cb"), CornerJson("A", "SA", "ca"),
+                      CornerJson("C", "SC", "cc"), CornerJson("other", "SO", "co")}));
+  MakeForm();
+  Search(QStringLiteral("^[AbC]$"));
+  EXPECT_EQ(Lines(form_->ListBox2),
+            (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")}));
+  EXPECT_EQ(form_->Label8->text(), QStringLiteral("3"));
+  service_->SetDocument("series/SB_cb", R"({"episodes":[]})");
+  Open(QStringLiteral("b"));
+  const std::string last = service_->RequestLog().back();
+  EXPECT_NE(last.find(R"("site_id":"SB")"), std::string::npos) << last;
+  EXPECT_NE(last.find(R"("corner_site_id":"cb")"), std::string::npos) << last;
+  EXPECT_EQ(form_->Label1->text(), QStringLiteral("SB"));
+  EXPECT_EQ(form_->Label3->text(), QStringLiteral("cb"));
+}
+
+TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
+  SetCorners(Corners({CornerJson("abc", "S1", "c1"), CornerJson("ABC", "S2", "c2"),
+                      CornerJson("a-c", "S3", "c3")}));
+  MakeForm();  // the start-up search downloads
+  const size_t requests = RequestCount();
+  struct Case {
+    const char* keyword;
+    std::vector<QString> listed;
+  };
+  const Case cases[] = {
+      {"abc", {QStringLiteral("abc")}},
+      {"a.c", {QStringLiteral("a-c"), QStringLiteral("abc")}},
+      {"^", {}},
+      {"zzz", {}},
+  };
+  for (const Case& c : cases) {
+    Search(QString::fromUtf8(c.keyword));
+    EXPECT_EQ(Lines(form_->ListBox2), c.listed) << c.keyword;
+    EXPECT_EQ(form_->Label8->text(), QString::number(static_cast<int>(c.listed.size())));
+  }
+  EXPECT_EQ(RequestCount(), requests);
+  EXPECT_TRUE(messages_.errors.empty());
+}
+
+TEST_F(WindowTest, TriesTheDownloadAgainAfterAFailure) {
+  SetCorners(Corners({CornerJson("abc", "S1", "c1")}));
+  state_.CatalogueHost = "127.0.0.1:1";
+  MakeForm();
+  Search(QStringLiteral("abc"));
+  EXPECT_EQ(messages_.messages, (std::vector<std::string>{"EIdSocketError", "EIdSocketError"}));
+  EXPECT_FALSE(state_.NewArrivalsLoaded);
+  state_.CatalogueHost = service_->Host();
+  Search(QStringLiteral("abc"));
+  EXPECT_EQ(Lines(form_->ListBox2), std::vector<QString>{QStringLiteral("abc")});
+  EXPECT_TRUE(state_.NewArrivalsLoaded);
+}
+
+TEST_F(WindowTest, ShowsSearchErrorsAndStaysUsable) {
+  struct Case {
+    const char* name;
+    std::string corners;
+    const char* keyword;
+    std::vector<QString> listed;  // entries listed before the error
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty_keyword", Corners({CornerJson("abc", "S", "c")}), "", {},
+       "RegEx に正規表現を指定する必要があります."},
+      {"bad_pattern", Corners({CornerJson("abc", "S", "c")}), "ab(", {},
+       "オフセット 3 で正規表現にエラーがあります: missing closing parenthesis."},
+      {"invalid_cast_after_entries",
+       Corners({CornerJson("abc one", "S1", "c1"), R"({"id":"text","title":"abc two"})"}), "abc",
+       {QStringLiteral("abc one")}, "無効なクラス型キャスト."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCorners(c.corners);
+    state_ = ModuleState();
+    MakeFormWithoutStartUpDownload();
+    SetCaption(form_->Label8, QStringLiteral("7"));
+    Search(QString::fromUtf8(c.keyword));
+    EXPECT_EQ(messages_.errors, std::vector<std::string>{c.error});
+    EXPECT_EQ(Lines(form_->ListBox2), c.listed);
+    EXPECT_EQ(form_->Label8->text(), QStringLiteral("7"));  // the count is not written
+    Search(QString::fromUtf8(c.keyword));  // the window still answers
+    EXPECT_EQ(messages_.errors.size(), 2u);
+  }
+}
+
+TEST_F(WindowTest, AnHtmlErrorPageReachesTheErrorDisplay) {
+  service_->SetDocument("new_arrivals", "<html><body>Service Unavailable</body></html>", "503\nContent-Type: text/html");
+  MakeFormWithoutStartUpDownload();
+  Search(QStringLiteral("abc"));
+  ASSERT_EQ(messages_.errors.size(), 1u);
+  EXPECT_EQ(messages_.errors[0].rfind("JSON reader error", 0), 0u) << messages_.errors[0];
+  EXPECT_EQ(messages_.errors[0].back(), '.');
+  EXPECT_TRUE(messages_.messages.empty());  // an error status is no download failure
+}
+
+TEST_F(WindowTest, ListsEveryMatchBeyondThreeHundred) {
+  std::string corners = "[";
+  for (int i = 0; i < 320; ++i) {
+    corners += (i ? "," : "") + CornerJson("title " + std::to_string(1000 + i), "S" + std::to_string(i), "c");
+  }
+  SetCorners(corners + "]");
+  MakeForm();
+  Search(QStringLiteral("title"));
+  EXPECT_EQ(form_->ListBox2->count(), 320);
+  EXPECT_EQ(form_->Label8->text(), QStringLiteral("320"));
+}
+
+// A message box that checks, while it is shown, that Form1 already names the window.
+class Form1Probe : public RecordingMessages {
+ public:
+  void ShowMessage(const std::string& text) override {
+    form1WasSet = Form1 != nullptr;
+    RecordingMessages::ShowMessage(text);
+  }
+  bool form1WasSet = false;
+};
+
+TEST_F(WindowTest, Form1NamesTheWindowDuringTheStartUpSearch) {
+  state_.CatalogueHost = "127.0.0.1:1";
+  Form1Probe probe;
+  TForm1 form(FormEnvironment{state_, probe, [] {}, work_.Path(), noFfmpeg_.Path().string()});
+  EXPECT_TRUE(probe.form1WasSet);
+  EXPECT_EQ(Form1, &form);
+}
+
+TEST_F(WindowTest, AnErrorInTheStartUpSearchEndsTheProgramBeforeTheWindowShows) {
+  service_->SetDocument("new_arrivals", "<html>Bad Gateway</html>", "502");
+  work_.Write("cataloguehost.txt", service_->Host() + "\n");
+  QApplication* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  EXPECT_EQ(RunOndolin(*application, messages_, StartupOptions{work_.Path(), noFfmpeg_.Path().string()}), 0);
+  ASSERT_EQ(messages_.errors.size(), 1u);
+  EXPECT_EQ(messages_.errors[0].rfind("JSON reader error", 0), 0u);
+  EXPECT_EQ(Form1, nullptr);
+}
+
+}  // namespace
