@@ -19,9 +19,13 @@ std::string ReadBytes(const std::filesystem::path& path) {
   if (!file) {
     throw std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
   }
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
-  return bytes;
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.bad()) return bytes;
+  } catch (const std::exception&) {
+    // The stream buffer reports a failed read by throwing; reported below with the name.
+  }
+  throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
