@@ -58,7 +58,7 @@ def episodes_for(rng, title, site_id, stream_base):
             "program_title": f"{title} 第{number}回",
             "onair_date": air_date_text(start),
             "stream_url": f"{stream_base}/s{rng.randrange(STREAM_COUNT)}/index.m3u8",
-            "aa_contents_id": f"[radio]vod;{title};{site_id}_{number:02d};"
+            "aa_contents_id": f"[radio]vod;{title};{site_id}-{number:02d};"
                               f"{start.isoformat()}_{end.isoformat()}",
         })
     return episodes

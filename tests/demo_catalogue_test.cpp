@@ -1,0 +1,66 @@
+// The generated demo catalogue must read cleanly through the same code the window
+// uses: every corner listed, every series loaded with a broadcast length.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/corner_search.h"
+#include "catalogue/episode_list.h"
+#include "catalogue/fetch_document.h"
+
+namespace {
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return catalogue::DocumentText(bytes.str());
+}
+
+struct Counting : catalogue::EpisodeListener {
+  void AddLine(catalogue::EpisodeLine) override { ++lines; }
+  void SetBroadcastSeconds(int32_t value) override { seconds = value; }
+  int lines = 0;
+  int32_t seconds = 0;
+};
+
+TEST(DemoCatalogueTest, EveryCornerAndSeriesReadsCleanly) {
+  const std::filesystem::path demo = ONDOLIN_DEMO_DIR;
+  std::vector<catalogue::CornerEntry> corners;
+  catalogue::KeywordPattern everything(".");
+  catalogue::SearchCorners(Read(demo / "new_arrivals.json"), everything,
+                           [&](catalogue::CornerEntry entry) { corners.push_back(std::move(entry)); });
+  EXPECT_GE(corners.size(), 150u);
+  for (const auto& corner : corners) {
+    SCOPED_TRACE(corner.title);
+    const auto file = demo / "series" / (corner.key.siteId + "_" + corner.key.cornerSiteId + ".json");
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    std::vector<catalogue::Episode> episodes;
+    Counting load;
+    catalogue::LoadEpisodes(Read(file), episodes, load);
+    EXPECT_GE(load.lines, 3);
+    EXPECT_LE(load.lines, 30);
+    EXPECT_GT(load.seconds, 60);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        demo / "streams" / episodes.back().streamUrl.substr(episodes.back().streamUrl.find("/streams/") + 9)));
+  }
+}
+
+TEST(DemoCatalogueTest, TheDocumentedKeywordsMatchAsPromised) {
+  const std::string text = Read(std::filesystem::path(ONDOLIN_DEMO_DIR) / "new_arrivals.json");
+  const auto count = [&](const char* keyword) {
+    catalogue::KeywordPattern pattern(keyword);
+    int matches = 0;
+    catalogue::SearchCorners(text, pattern, [&](catalogue::CornerEntry) { ++matches; });
+    return matches;
+  };
+  EXPECT_EQ(count("星空カフェ"), 1);
+  EXPECT_EQ(count("Lab$"), 1);
+  EXPECT_GT(count("ジャズ"), 1);
+  EXPECT_GT(count("ニュース"), 1);
+  EXPECT_EQ(count("存在しない番組"), 0);
+}
+
+}  // namespace
