@@ -13,10 +13,12 @@ namespace {
 std::string NewArrivals(int64_t corners) {
   std::string json = R"({"corners":[)";
   for (int64_t i = 0; i < corners; ++i) {
-    json += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
-            R"(,"title":"午後のジャズアワー )" + std::to_string(i) +
-            R"(","radio_broadcast":"R1","corner_name":"","onair_date":"毎週月曜","started_at":"2025-04-01",)"
-            R"("series_site_id":"AB12)" + std::to_string(i) + R"(","corner_site_id":"01"})";
+    json +=
+        (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+        R"(,"title":"午後のジャズアワー )" + std::to_string(i) +
+        R"(","radio_broadcast":"R1","corner_name":"","onair_date":"毎週月曜","started_at":"2025-04-01",)"
+        R"("series_site_id":"AB12)" +
+        std::to_string(i) + R"(","corner_site_id":"01"})";
   }
   return json + "]}";
 }
@@ -25,7 +27,8 @@ void BM_DocumentWalk(benchmark::State& state) {
   const std::string text = NewArrivals(state.range(0));
   for (auto _ : state) {
     int64_t members = 0;
-    catalogue::DocumentWalk(text, "corners", [&](catalogue::DocumentCursor&, size_t) { ++members; });
+    catalogue::DocumentWalk(text, "corners",
+                            [&](catalogue::DocumentCursor&, size_t) { ++members; });
     benchmark::DoNotOptimize(members);
   }
   state.SetComplexityN(state.range(0));

@@ -1,8 +1,9 @@
+#include "catalogue/broadcast_duration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "catalogue/broadcast_duration.h"
 #include "support/case_name.h"
 
 namespace {
@@ -29,25 +30,33 @@ TEST_P(BroadcastDurationTest, ReadsTheLengthBetweenTheTwoTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BroadcastDurationTest,
     testing::Values(
-        DurationCase{"worked_example", "X;2025-07-20T10:00:00+09:00_2025-07-20T10:50:00+09:00", 3000},
-        DurationCase{"times_exchanged", "X;2025-07-20T10:50:00+09:00_2025-07-20T10:00:00+09:00", 3000},
+        DurationCase{"worked_example", "X;2025-07-20T10:00:00+09:00_2025-07-20T10:50:00+09:00",
+                     3000},
+        DurationCase{"times_exchanged", "X;2025-07-20T10:50:00+09:00_2025-07-20T10:00:00+09:00",
+                     3000},
         // 2024 is tried before 2030, wherever the two stand.
-        DurationCase{"earlier_year_wins", "a;2030-01-01;2024-07-20T10:00:00+09:00_2024-07-20T10:30:00+09:00", 1800},
+        DurationCase{"earlier_year_wins",
+                     "a;2030-01-01;2024-07-20T10:00:00+09:00_2024-07-20T10:30:00+09:00", 1800},
         DurationCase{"only_2021", "X;2021-07-20T10:00:00+09:00_2021-07-20T10:50:00+09:00", 1},
         DurationCase{"only_2032", "X;2032-07-20T10:00:00+09:00_2032-07-20T10:50:00+09:00", 1},
         DurationCase{"no_semicolon", "2025-07-20T10:00:00+09:00_2025-07-20T10:50:00+09:00", 1},
         DurationCase{"empty", "", 1},
-        DurationCase{"different_offsets", "X;2025-07-20T10:00:00+09:00_2025-07-20T01:50:00+00:00", 3000},
+        DurationCase{"different_offsets", "X;2025-07-20T10:00:00+09:00_2025-07-20T01:50:00+00:00",
+                     3000},
         DurationCase{"zulu_and_no_zone", "X;2025-07-20T01:00:00Z_2025-07-20T01:50:00", 3000},
-        DurationCase{"fraction_dropped", "X;2025-07-20T10:00:00.900+09:00_2025-07-20T10:00:02.100+09:00", 1},
-        DurationCase{"japanese_before_marker", "[radio]vod;番組;2025-07-20T10:00:00+09:00_2025-07-20T10:15:00+09:00", 900},
+        DurationCase{"fraction_dropped",
+                     "X;2025-07-20T10:00:00.900+09:00_2025-07-20T10:00:02.100+09:00", 1},
+        DurationCase{"japanese_before_marker",
+                     "[radio]vod;番組;2025-07-20T10:00:00+09:00_2025-07-20T10:15:00+09:00", 900},
         // No "_": the end time is the whole text, which holds the ";".
         DurationCase{"no_separator", "X;2025-07-20T10:00:00+09:00", -1},
         DurationCase{"separator_before_marker", "a_b;2025-07-20T10:00:00+09:00", -1},
         // The start time is cut to the end time's length and runs into the "_".
-        DurationCase{"end_longer_than_start", "X;2025-07-20T10:00:00Z_2025-07-20T10:50:00+09:00", -1},
+        DurationCase{"end_longer_than_start", "X;2025-07-20T10:00:00Z_2025-07-20T10:50:00+09:00",
+                     -1},
         DurationCase{"not_a_date", "X;2025-13-45T10:00:00+09:00_2025-13-45T11:00:00+09:00", -1},
-        DurationCase{"trailing_text", "X;2025-07-20T10:00:00+09:00x_2025-07-20T10:50:00+09:00x", -1}),
+        DurationCase{"trailing_text", "X;2025-07-20T10:00:00+09:00x_2025-07-20T10:50:00+09:00x",
+                     -1}),
     CaseName());
 
 // Across a daylight-saving change the length is the true distance between the two
@@ -58,8 +67,7 @@ TEST(BroadcastDurationTest, SpansADaylightSavingChangeAtItsTrueLength) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   // 00:30 to 03:30 UTC on 2025-03-30: clocks in Berlin jump from 02:00 to 03:00.
-  const int32_t seconds =
-      ParseBroadcastSeconds("X;2025-03-30T00:30:00Z_2025-03-30T03:30:00Z");
+  const int32_t seconds = ParseBroadcastSeconds("X;2025-03-30T00:30:00Z_2025-03-30T03:30:00Z");
   if (previous != nullptr) {
     setenv("TZ", saved.c_str(), 1);
   } else {

@@ -30,12 +30,14 @@ TEST(DemoCatalogueTest, EveryCornerAndSeriesReadsCleanly) {
   const std::filesystem::path demo = ONDOLIN_DEMO_DIR;
   std::vector<catalogue::CornerEntry> corners;
   catalogue::KeywordPattern everything(".");
-  catalogue::SearchCorners(Read(demo / "new_arrivals.json"), everything,
-                           [&](catalogue::CornerEntry entry) { corners.push_back(std::move(entry)); });
+  catalogue::SearchCorners(
+      Read(demo / "new_arrivals.json"), everything,
+      [&](catalogue::CornerEntry entry) { corners.push_back(std::move(entry)); });
   EXPECT_GE(corners.size(), 150u);
   for (const auto& corner : corners) {
     SCOPED_TRACE(corner.title);
-    const auto file = demo / "series" / (corner.key.siteId + "_" + corner.key.cornerSiteId + ".json");
+    const auto file =
+        demo / "series" / (corner.key.siteId + "_" + corner.key.cornerSiteId + ".json");
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
     std::vector<catalogue::Episode> episodes;
     Counting load;
@@ -44,7 +46,8 @@ TEST(DemoCatalogueTest, EveryCornerAndSeriesReadsCleanly) {
     EXPECT_LE(load.lines, 30);
     EXPECT_GT(load.seconds, 60);
     EXPECT_TRUE(std::filesystem::is_regular_file(
-        demo / "streams" / episodes.back().streamUrl.substr(episodes.back().streamUrl.find("/streams/") + 9)));
+        demo / "streams" /
+        episodes.back().streamUrl.substr(episodes.back().streamUrl.find("/streams/") + 9)));
   }
 }
 

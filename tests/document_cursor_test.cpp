@@ -1,8 +1,9 @@
+#include "catalogue/document_cursor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "catalogue/document_cursor.h"
 #include "support/case_name.h"
 
 using catalogue::DocumentCursor;
@@ -16,12 +17,24 @@ namespace {
 std::string Describe(const DocumentCursor& cursor) {
   std::string value;
   switch (cursor.Type()) {
-    case ValueKind::WholeNumber: value = std::to_string(cursor.AsInteger()); break;
-    case ValueKind::ObjectStart: value = "{"; break;
-    case ValueKind::ArrayStart: value = "["; break;
-    case ValueKind::Boolean: value = "<bool>"; break;
-    case ValueKind::OtherNumber: value = "<number>"; break;
-    default: value = cursor.AsString(); break;
+    case ValueKind::WholeNumber:
+      value = std::to_string(cursor.AsInteger());
+      break;
+    case ValueKind::ObjectStart:
+      value = "{";
+      break;
+    case ValueKind::ArrayStart:
+      value = "[";
+      break;
+    case ValueKind::Boolean:
+      value = "<bool>";
+      break;
+    case ValueKind::OtherNumber:
+      value = "<number>";
+      break;
+    default:
+      value = cursor.AsString();
+      break;
   }
   return cursor.Key() + "=" + value;
 }
@@ -66,20 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Eight-member visits pass b over whole; positions past the end read as nothing.
         WalkCase{"nested_eight_members", kABC, 8, "#0 a=A b={ c=C <end> <end> <end> <end> <end>"},
         WalkCase{"name_ignores_case", R"({"Corners":[{"t":"T"}]})", 1, "#0 t=T"},
-        WalkCase{"three_elements", R"({"corners":[{"i":0},{"i":1},{"i":2}]})", 1, "#0 i=0 #1 i=1 #2 i=2"},
+        WalkCase{"three_elements", R"({"corners":[{"i":0},{"i":1},{"i":2}]})", 1,
+                 "#0 i=0 #1 i=1 #2 i=2"},
         WalkCase{"earlier_members_passed_whole",
-                 R"({"meta":{"corners":[{"no":1}]},"list":[1,[2]],"corners":[{"yes":1}]})", 1, "#0 yes=1"},
+                 R"({"meta":{"corners":[{"no":1}]},"list":[1,[2]],"corners":[{"yes":1}]})", 1,
+                 "#0 yes=1"},
         WalkCase{"member_holds_object", R"({"corners":{"a":1}})", 1, ""},
         WalkCase{"member_missing", R"({"episodes":[{"a":1}]})", 1, ""},
         WalkCase{"top_level_array", R"([{"corners":[{"a":1}]}])", 1, ""},
-        WalkCase{"empty_text", "", 1, ""},
-        WalkCase{"empty_array", R"({"corners":[]})", 1, ""},
+        WalkCase{"empty_text", "", 1, ""}, WalkCase{"empty_array", R"({"corners":[]})", 1, ""},
         // A plain element: the visits run over the elements after it as if they were members.
         WalkCase{"plain_value_elements", R"({"corners":[1,2,3]})", 1, "#0 =2 =3 #1 =3"},
         // Keeping its place between elements must not change what the walk sees.
-        WalkCase{"nested_in_every_element",
-                 R"({"corners":[{"a":"1","b":{"x":"2"},"c":"3"},{"a":"4","b":[5,6],"c":"7"},{"a":"8"}]})",
-                 1, "#0 a=1 b={ x=2 #1 a=4 b=[ =5 =6 #2 a=8"},
+        WalkCase{
+            "nested_in_every_element",
+            R"({"corners":[{"a":"1","b":{"x":"2"},"c":"3"},{"a":"4","b":[5,6],"c":"7"},{"a":"8"}]})",
+            1, "#0 a=1 b={ x=2 #1 a=4 b=[ =5 =6 #2 a=8"},
         WalkCase{"values_of_every_kind",
                  R"({"corners":[{"n":null,"t":true,"w":-7,"s":"é\n\u3042"}]})", 1,
                  "#0 n= t=<bool> w=-7 s=é\n\u3042"}),
@@ -164,9 +179,10 @@ class BrokenDocumentTest : public testing::TestWithParam<BrokenCase> {};
 // everything before it has been visited.
 TEST_P(BrokenDocumentTest, RaisesTheReaderErrorWhereTheTextGoesWrong) {
   std::string trace;
-  EXPECT_THROW(DocumentWalk(GetParam().json, "corners",
-                            [&](DocumentCursor& cursor, size_t) { trace += " " + Describe(cursor); }),
-               catalogue::JsonReaderError);
+  EXPECT_THROW(
+      DocumentWalk(GetParam().json, "corners",
+                   [&](DocumentCursor& cursor, size_t) { trace += " " + Describe(cursor); }),
+      catalogue::JsonReaderError);
   EXPECT_EQ(trace, GetParam().walkedBeforeError);
 }
 

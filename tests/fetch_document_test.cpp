@@ -1,8 +1,9 @@
+#include "catalogue/fetch_document.h"
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include "catalogue/catalogue_address.h"
-#include "catalogue/fetch_document.h"
 #include "support/catalogue_service_process.h"
 #include "support/recording_messages.h"
 
@@ -23,8 +24,11 @@ TEST(DocumentTextTest, DropsByteOrderMarkAndEveryLineBreak) {
       {"a\rb\nc\r\n\n\rd", "abcd"},
       {"", ""},
       {"\xEF\xBB\xBF", ""},
-      {"mid\xEF\xBB\xBF" "dle", "mid\xEF\xBB\xBF" "dle"},  // only a leading mark is dropped
-      {"bad \xC3\x28 byte", "bad \xEF\xBF\xBD( byte"},      // invalid UTF-8 decodes to U+FFFD
+      {"mid\xEF\xBB\xBF"
+       "dle",
+       "mid\xEF\xBB\xBF"
+       "dle"},                                          // only a leading mark is dropped
+      {"bad \xC3\x28 byte", "bad \xEF\xBF\xBD( byte"},  // invalid UTF-8 decodes to U+FFFD
   };
   for (const Case& c : cases) EXPECT_EQ(DocumentText(c.body), c.text) << c.body;
 }
@@ -84,7 +88,8 @@ TEST_F(FetchDocumentTest, SendsExactlyTheseRequestHeaders) {
   const rapidjson::Document request = LoggedRequest(service_->RequestLog().size() - 1);
   EXPECT_STREQ(request["method"].GetString(), "GET");
   EXPECT_STREQ(request["version"].GetString(), "HTTP/1.1");
-  EXPECT_STREQ(request["target"].GetString(), "/radio-api/app/v1/web/ondemand/corners/new_arrivals");
+  EXPECT_STREQ(request["target"].GetString(),
+               "/radio-api/app/v1/web/ondemand/corners/new_arrivals");
   std::map<std::string, std::string> headers;
   for (const auto& header : request["headers"].GetArray()) {
     headers[header[0].GetString()] = header[1].GetString();

@@ -37,7 +37,8 @@ std::string Contents(const std::filesystem::path& file) {
 TEST(JsonConformanceTest, AcceptsAndRejectsAsTheSuiteSays) {
   const std::filesystem::path suite = ONDOLIN_JSON_SUITE_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(suite)) << suite;
-  int accepted = 0, rejected = 0, implementationDefinedAccepted = 0, implementationDefinedRejected = 0;
+  int accepted = 0, rejected = 0, implementationDefinedAccepted = 0,
+      implementationDefinedRejected = 0;
   for (const auto& entry : std::filesystem::directory_iterator(suite)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json") continue;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "catalogue/keyword_pattern.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(KeywordPatternTest, MatchesANonEmptyStretchAnywhereCaseSensitively) {
       {"abc", "xxABCxx", false},
       {"a.c", "a-c", true},
       {"a.c", "ac", false},
-      {"^", "anything", false},   // an empty match does not count
+      {"^", "anything", false},  // an empty match does not count
       {"^", "", false},
       {"x*", "abc", false},
       {"x*", "axc", true},
@@ -42,7 +42,8 @@ TEST(KeywordPatternTest, ReportsAnEmptyOrBadPatternAtTheFirstTitle) {
   const Case cases[] = {
       {"", "RegEx に正規表現を指定する必要があります"},
       {"ab(c", "オフセット 4 で正規表現にエラーがあります: missing closing parenthesis"},
-      {"*a", "オフセット 0 で正規表現にエラーがあります: quantifier does not follow a repeatable item"},
+      {"*a",
+       "オフセット 0 で正規表現にエラーがあります: quantifier does not follow a repeatable item"},
   };
   for (const Case& c : cases) {
     KeywordPattern pattern(c.pattern);  // nothing is compiled before a title is tested

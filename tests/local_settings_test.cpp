@@ -1,8 +1,9 @@
+#include "app/settings/local_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/settings/local_settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -59,11 +60,13 @@ TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
   const Case cases[] = {
       {"fixed_folder_wins", fixed.Path().string(), namedPath, true, fixed.Path().string()},
       {"named_folder", empty.Path().string(), namedPath + "\nignored\n", true, namedPath},
-      {"second_line_ignored", empty.Path().string(), "/nowhere\n" + namedPath, false, empty.Path().string()},
+      {"second_line_ignored", empty.Path().string(), "/nowhere\n" + namedPath, false,
+       empty.Path().string()},
       {"first_line_empty", empty.Path().string(), "\n" + namedPath, false, empty.Path().string()},
       {"empty_file", empty.Path().string(), "", false, empty.Path().string()},
       {"no_file", empty.Path().string(), std::nullopt, false, empty.Path().string()},
-      {"folder_without_ffmpeg", empty.Path().string(), empty.Path().string(), false, empty.Path().string()},
+      {"folder_without_ffmpeg", empty.Path().string(), empty.Path().string(), false,
+       empty.Path().string()},
       {"utf16_le", empty.Path().string(),
        [&] {
          std::string bytes = "\xFF\xFE";
@@ -94,7 +97,9 @@ TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
 
 class VlcInstallDirTest : public testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_CONFIG_DIRS", (xdg_.Path().string() + ":/nonexistent").c_str(), 1); }
+  void SetUp() override {
+    setenv("XDG_CONFIG_DIRS", (xdg_.Path().string() + ":/nonexistent").c_str(), 1);
+  }
   void TearDown() override { unsetenv("XDG_CONFIG_DIRS"); }
   TempFolder xdg_;
 };
@@ -102,8 +107,8 @@ class VlcInstallDirTest : public testing::Test {
 TEST_F(VlcInstallDirTest, ReadsTheRegisteredFolder) {
   struct Case {
     const char* name;
-    std::optional<std::string> conf;  // VideoLAN/VLC.conf, none: no file
-    std::string library;              // the library the linker is asked for
+    std::optional<std::string> conf;    // VideoLAN/VLC.conf, none: no file
+    std::string library;                // the library the linker is asked for
     std::optional<std::string> folder;  // none: the folder that holds the system's libvlc
   };
   const Case cases[] = {

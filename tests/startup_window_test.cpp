@@ -21,7 +21,9 @@ class StartupTest : public WindowTest {
 TEST_F(StartupTest, FillsTheKeywordBoxAndSearchesWithTheFirstLine) {
   SetCorners(R"([{"id":1,"title":"abc","a":"","b":"","c":"","d":"","s":"S","c2":"C"},)"
              R"({"id":2,"title":"xyz","a":"","b":"","c":"","d":"","s":"S2","c2":"C2"}])");
-  work_.Write("keys.txt", "\xEF\xBB\xBF" "abc\n\nxyz\n");
+  work_.Write("keys.txt",
+              "\xEF\xBB\xBF"
+              "abc\n\nxyz\n");
   TForm1& form = MakeForm();
   ASSERT_EQ(form.ComboBox1->count(), 3);
   EXPECT_EQ(form.ComboBox1->itemText(1), QString());

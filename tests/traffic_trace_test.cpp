@@ -1,10 +1,11 @@
+#include "catalogue/traffic_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "catalogue/catalogue_address.h"
 #include "catalogue/http_client.h"
-#include "catalogue/traffic_trace.h"
 #include "support/catalogue_service_process.h"
 
 namespace {
@@ -36,7 +37,8 @@ TEST(TrafficTraceTest, TracesOneDownloadFromConnectToDisconnect) {
   EXPECT_EQ(lines.front(), "Stat 接続しました。");
   EXPECT_EQ(lines.back(), "Stat 接続解除されました。");
   const std::string request =
-      "GET /radio-api/app/v1/web/ondemand/corners/new_arrivals HTTP/1.1<EOL>Host: " + service.Host() +
+      "GET /radio-api/app/v1/web/ondemand/corners/new_arrivals HTTP/1.1<EOL>Host: " +
+      service.Host() +
       "<EOL>User-Agent: Mozilla/3.0 (compatible; Indy Library)<EOL>"
       "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8<EOL><EOL>";
   const std::regex sent("Sent .+ \\d\\d:\\d\\d:\\d\\d: (.*)");

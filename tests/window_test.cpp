@@ -7,7 +7,8 @@
 
 namespace {
 
-std::string CornerJson(const std::string& title, const std::string& site, const std::string& corner) {
+std::string CornerJson(const std::string& title, const std::string& site,
+                       const std::string& corner) {
   return R"({"id":1,"title":")" + title + R"(","a":"","b":"","c":"","d":"","site":")" + site +
          R"(","corner":")" + corner + R"("})";
 }
@@ -76,6 +77,28 @@ TEST_F(WindowTest, ListsMatchesSortedWithEachEntryKeepingItsKey) {
   EXPECT_EQ(form_->Label3->text(), QStringLiteral("cb"));
 }
 
+// Corners are read by position in groups of eight: a sixteen-member corner gives two
+// entries, and a group's eighth member holding an object is read in groups in turn.
+TEST_F(WindowTest, ReadsCornersByPositionInGroupsOfEight) {
+  SetCorners(
+      R"([{"1":1,"2":"abc one","3":"","4":"","5":"","6":"","7":"S1","8":"c1",)"
+      R"("9":9,"10":"abc two","11":"","12":"","13":"","14":"","15":"S2","16":"c2"},)"
+      R"({"1":1,"2":"abc outer","3":[1],"4":{},"5":"","6":"","7":"S3",)"
+      R"("8":{"1":2,"2":"abc inner","3":"","4":"","5":"","6":"","7":"S4","8":"c4"},"9":3,"10":"abc never"}])");
+  MakeForm();
+  Search(QStringLiteral("abc"));
+  EXPECT_EQ(Lines(form_->ListBox2),
+            (std::vector<QString>{QStringLiteral("abc inner"), QStringLiteral("abc one"),
+                                  QStringLiteral("abc outer"), QStringLiteral("abc two")}));
+  service_->SetDocument("series/S2_c2", R"({"episodes":[]})");
+  Open(QStringLiteral("abc two"));
+  EXPECT_EQ(form_->Label1->text(), QStringLiteral("S2"));
+  EXPECT_EQ(form_->Label3->text(), QStringLiteral("c2"));
+  Open(QStringLiteral("abc outer"));  // its eighth member was an object: no corner site id
+  EXPECT_EQ(form_->Label1->text(), QStringLiteral("S3"));
+  EXPECT_EQ(form_->Label3->text(), QString());
+}
+
 TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
   SetCorners(Corners({CornerJson("abc", "S1", "c1"), CornerJson("ABC", "S2", "c2"),
                       CornerJson("a-c", "S3", "c3")}));
@@ -122,13 +145,21 @@ TEST_F(WindowTest, ShowsSearchErrorsAndStaysUsable) {
     std::string error;
   };
   const Case cases[] = {
-      {"empty_keyword", Corners({CornerJson("abc", "S", "c")}), "", {},
+      {"empty_keyword",
+       Corners({CornerJson("abc", "S", "c")}),
+       "",
+       {},
        "RegEx に正規表現を指定する必要があります."},
-      {"bad_pattern", Corners({CornerJson("abc", "S", "c")}), "ab(", {},
+      {"bad_pattern",
+       Corners({CornerJson("abc", "S", "c")}),
+       "ab(",
+       {},
        "オフセット 3 で正規表現にエラーがあります: missing closing parenthesis."},
       {"invalid_cast_after_entries",
-       Corners({CornerJson("abc one", "S1", "c1"), R"({"id":"text","title":"abc two"})"}), "abc",
-       {QStringLiteral("abc one")}, "無効なクラス型キャスト."},
+       Corners({CornerJson("abc one", "S1", "c1"), R"({"id":"text","title":"abc two"})"}),
+       "abc",
+       {QStringLiteral("abc one")},
+       "無効なクラス型キャスト."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,13 +171,14 @@ TEST_F(WindowTest, ShowsSearchErrorsAndStaysUsable) {
     EXPECT_EQ(messages_.errors, std::vector<std::string>{c.error});
     EXPECT_EQ(Lines(form_->ListBox2), c.listed);
     EXPECT_EQ(form_->Label8->text(), QStringLiteral("7"));  // the count is not written
-    Search(QString::fromUtf8(c.keyword));  // the window still answers
+    Search(QString::fromUtf8(c.keyword));                   // the window still answers
     EXPECT_EQ(messages_.errors.size(), 2u);
   }
 }
 
 TEST_F(WindowTest, AnHtmlErrorPageReachesTheErrorDisplay) {
-  service_->SetDocument("new_arrivals", "<html><body>Service Unavailable</body></html>", "503\nContent-Type: text/html");
+  service_->SetDocument("new_arrivals", "<html><body>Service Unavailable</body></html>",
+                        "503\nContent-Type: text/html");
   MakeFormWithoutStartUpDownload();
   Search(QStringLiteral("abc"));
   ASSERT_EQ(messages_.errors.size(), 1u);
@@ -158,7 +190,8 @@ TEST_F(WindowTest, AnHtmlErrorPageReachesTheErrorDisplay) {
 TEST_F(WindowTest, ListsEveryMatchBeyondThreeHundred) {
   std::string corners = "[";
   for (int i = 0; i < 320; ++i) {
-    corners += (i ? "," : "") + CornerJson("title " + std::to_string(1000 + i), "S" + std::to_string(i), "c");
+    corners += (i ? "," : "") +
+               CornerJson("title " + std::to_string(1000 + i), "S" + std::to_string(i), "c");
   }
   SetCorners(corners + "]");
   MakeForm();
@@ -189,7 +222,9 @@ TEST_F(WindowTest, AnErrorInTheStartUpSearchEndsTheProgramBeforeTheWindowShows) 
   service_->SetDocument("new_arrivals", "<html>Bad Gateway</html>", "502");
   work_.Write("cataloguehost.txt", service_->Host() + "\n");
   QApplication* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-  EXPECT_EQ(RunOndolin(*application, messages_, StartupOptions{work_.Path(), noFfmpeg_.Path().string()}), 0);
+  EXPECT_EQ(
+      RunOndolin(*application, messages_, StartupOptions{work_.Path(), noFfmpeg_.Path().string()}),
+      0);
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_EQ(messages_.errors[0].rfind("JSON reader error", 0), 0u);
   EXPECT_EQ(Form1, nullptr);

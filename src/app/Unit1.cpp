@@ -57,11 +57,23 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
+template <class Handling>
+void TForm1::Guarded(Handling&& handling) {
+  try {
+    handling();
+  } catch (const std::exception& error) {
+    env_.messages.ShowError(WithFinalPeriod(error.what()));
+  } catch (...) {
+    env_.messages.ShowError({});
+  }
+}
+
 void TForm1::CreateControls() { BuildForm1(*this); }
 
 void TForm1::ConnectHandlers() {
   const auto on = [this](auto* control, auto signal, void (TForm1::*handler)()) {
-    connect(control, signal, this, [this, handler] { Guarded(handler); });
+    connect(control, signal, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
   };
   on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
   on(Filter, &QPushButton::clicked, &TForm1::FilterClick);
@@ -75,24 +87,10 @@ void TForm1::ConnectHandlers() {
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-void TForm1::Guarded(void (TForm1::*handler)()) {
-  try {
-    (this->*handler)();
-  } catch (const std::exception& error) {
-    env_.messages.ShowError(WithFinalPeriod(error.what()));
-  } catch (...) {
-    env_.messages.ShowError({});
-  }
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   int key = static_cast<QKeyEvent*>(event)->key();
-  try {
-    FormKeyDown(key);
-  } catch (const std::exception& error) {
-    env_.messages.ShowError(WithFinalPeriod(error.what()));
-  }
+  Guarded([this, &key] { FormKeyDown(key); });
   return key == 0;  // a handled key does not reach the focused control
 }
 
@@ -117,7 +115,8 @@ void TForm1::LoadKeywordList() {
 
 void TForm1::FindFfmpegTools() {
   env_.state.Tools = settings::DefaultToolPaths(env_.fixedFfmpegFolder);
-  if (settings::FindFfmpegTools(env_.workingFolder, env_.fixedFfmpegFolder, env_.state.Tools)) return;
+  if (settings::FindFfmpegTools(env_.workingFolder, env_.fixedFfmpegFolder, env_.state.Tools))
+    return;
   RadioButton3->setEnabled(false);
   RadioButton2->setEnabled(false);
 }
@@ -137,8 +136,8 @@ void TForm1::FilterClick() {
   state.CornerTable.clear();
   catalogue::KeywordPattern keyword(ComboBox1->currentText().toStdString());
   catalogue::SearchCorners(state.NewArrivalsText, keyword, [&](catalogue::CornerEntry entry) {
-    ListBox2->AddItem(FromUtf8(entry.title), QStringList{FromUtf8(entry.key.siteId),
-                                                         FromUtf8(entry.key.cornerSiteId)});
+    ListBox2->AddItem(FromUtf8(entry.title),
+                      QStringList{FromUtf8(entry.key.siteId), FromUtf8(entry.key.cornerSiteId)});
     state.CornerTable.push_back(std::move(entry));
   });
   SetCaption(Label8, QString::number(ListBox2->count()));

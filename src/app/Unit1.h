@@ -24,8 +24,8 @@
 struct FormEnvironment {
   ModuleState& state;
   MessageBoxes& messages;
-  std::function<void()> requestEnd;         // ends the program once the message loop runs
-  std::filesystem::path workingFolder;      // where keys.txt and ffmpegdir.txt are read
+  std::function<void()> requestEnd;     // ends the program once the message loop runs
+  std::filesystem::path workingFolder;  // where keys.txt and ffmpegdir.txt are read
   std::string fixedFfmpegFolder;
 };
 
@@ -83,9 +83,10 @@ class TForm1 : public QWidget {
   void LoadKeywordList();
   void FindFfmpegTools();
   void AutoOpenSingleMatch();
-  // Runs a handler for a control event: an error that escapes it goes to the
+  // Runs the handling of a control event: an error that escapes it goes to the
   // general error display, and the window stays usable.
-  void Guarded(void (TForm1::*handler)());
+  template <class Handling>
+  void Guarded(Handling&& handling);
 
   FormEnvironment env_;
 };

@@ -59,20 +59,23 @@ void BuildForm1(TForm1& form) {
   form.Button1 = Place<QPushButton>(form, "Button1", "Get episodes", 716, 45, 75, 25,
                                     QStringLiteral("Get Prog"));
   form.Button1->setVisible(false);
-  form.Filter = Place<QPushButton>(form, "Filter", "Search", 272, 33, 75, 25, QStringLiteral("Search"));
+  form.Filter =
+      Place<QPushButton>(form, "Filter", "Search", 272, 33, 75, 25, QStringLiteral("Search"));
   form.ListBox1 = Place<TListBox>(form, "ListBox1", "Episode list", 48, 351, 625, 148);
   form.ListBox1->setFont(large);
-  form.RadioGroup1 = Place<QGroupBox>(form, "RadioGroup1", "Mode", 719, 328, 153, 106,
-                                      QStringLiteral("Mode"));
+  form.RadioGroup1 =
+      Place<QGroupBox>(form, "RadioGroup1", "Mode", 719, 328, 153, 106, QStringLiteral("Mode"));
   form.RadioButton1 = Place<QRadioButton>(form, "RadioButton1", "Play with VLC", 750, 381, 113, 17,
                                           QStringLiteral("VLC"));
   form.RadioButton1->setChecked(true);
   form.RadioButton2 = Place<QRadioButton>(form, "RadioButton2", "Play with ffplay", 751, 404, 113,
                                           17, QStringLiteral("ffplay"));
-  form.Button2 = Place<QPushButton>(form, "Button2", "Stop", 716, 512, 75, 25, QStringLiteral("Stop"));
+  form.Button2 =
+      Place<QPushButton>(form, "Button2", "Stop", 716, 512, 75, 25, QStringLiteral("Stop"));
   form.ListBox2 = Place<TListBox>(form, "ListBox2", "Series list", 48, 80, 625, 242);
   form.ListBox2->setFont(large);
-  form.ProgressBar1 = Place<QProgressBar>(form, "ProgressBar1", "Broadcast progress", 48, 505, 625, 17);
+  form.ProgressBar1 =
+      Place<QProgressBar>(form, "ProgressBar1", "Broadcast progress", 48, 505, 625, 17);
   form.ProgressBar1->setRange(0, 100);
   form.ProgressBar1->setValue(0);
   form.ProgressBar1->setTextVisible(false);
@@ -91,8 +94,8 @@ void BuildForm1(TForm1& form) {
   form.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   form.ComboBox1->setFont(large);
   form.ComboBox1->setEditText(QStringLiteral("ComboBox1"));
-  form.AutoPlay = Place<QCheckBox>(form, "AutoPlay", "Play the last episode of a single match",
-                                   384, 37, 97, 17, QStringLiteral("AutoPlay"));
+  form.AutoPlay = Place<QCheckBox>(form, "AutoPlay", "Play the last episode of a single match", 384,
+                                   37, 97, 17, QStringLiteral("AutoPlay"));
   form.AutoPlay->setChecked(true);
   form.Autosearch = Place<QCheckBox>(form, "Autosearch", "Search at start-up", 384, 6, 97, 17,
                                      QStringLiteral("Autosearch"));
@@ -114,9 +117,9 @@ void BuildForm1(TForm1& form) {
   for (QWidget* unfocused : std::initializer_list<QWidget*>{form.RadioGroup1, form.ProgressBar1}) {
     unfocused->setFocusPolicy(Qt::NoFocus);
   }
-  QWidget* const tabOrder[] = {form.Pause, form.Button1, form.Filter, form.ListBox1,
-                               form.RadioButton1, form.RadioButton2, form.Button2, form.ListBox2,
-                               form.RadioButton3, form.ComboBox1, form.AutoPlay, form.Autosearch,
+  QWidget* const tabOrder[] = {form.Pause,        form.Button1,      form.Filter,   form.ListBox1,
+                               form.RadioButton1, form.RadioButton2, form.Button2,  form.ListBox2,
+                               form.RadioButton3, form.ComboBox1,    form.AutoPlay, form.Autosearch,
                                form.TrackBar1};
   for (size_t i = 1; i < std::size(tabOrder); ++i) {
     QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -40,6 +40,4 @@ int TListBox::ItemIndex() const {
   return selected.isEmpty() ? -1 : row(selected.front());
 }
 
-void TListBox::SelectRow(int row) {
-  setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
+void TListBox::SelectRow(int row) { setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }

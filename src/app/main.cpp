@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Ondolin"));
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(style);
   QtMessageBoxes messages;
   return RunOndolin(application, messages,
                     StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});

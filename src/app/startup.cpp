@@ -12,9 +12,9 @@ int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupO
   std::unique_ptr<TForm1> window;
   try {
     state.CatalogueHost = catalogue::ReadCatalogueHost(options.workingFolder);
-    window = std::make_unique<TForm1>(FormEnvironment{
-        state, messages, [&endRequested] { endRequested = true; }, options.workingFolder,
-        options.fixedFfmpegFolder});
+    window = std::make_unique<TForm1>(
+        FormEnvironment{state, messages, [&endRequested] { endRequested = true; },
+                        options.workingFolder, options.fixedFfmpegFolder});
   } catch (const std::exception& error) {
     Form1 = nullptr;
     messages.ShowError(WithFinalPeriod(error.what()));

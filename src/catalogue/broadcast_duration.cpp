@@ -59,7 +59,8 @@ std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) {
   if (!month || !Expect(text, at, u'-')) return std::nullopt;
   const auto day = ReadDigits(text, at, 2);
   if (!day || !Expect(text, at, u'T')) return std::nullopt;
-  const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+  const year_month_day date{std::chrono::year(*year),
+                            std::chrono::month(static_cast<unsigned>(*month)),
                             std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok()) return std::nullopt;
 
@@ -92,7 +93,8 @@ std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) {
 
 int32_t ParseBroadcastSeconds(std::string_view identifier) {
   const std::u16string text =
-      QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())).toStdU16String();
+      QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size()))
+          .toStdU16String();
   size_t marker = std::u16string::npos;
   for (int year = 2022; year <= 2031 && marker == std::u16string::npos; ++year) {
     marker = text.find(u";" + QString::number(year).toStdU16String() + u"-");
@@ -100,18 +102,18 @@ int32_t ParseBroadcastSeconds(std::string_view identifier) {
   if (marker == std::u16string::npos) return 1;
 
   const size_t separator = text.find(u'_');
-  const std::u16string_view end =
-      separator == std::u16string::npos ? std::u16string_view(text)
-                                        : std::u16string_view(text).substr(separator + 1);
+  const std::u16string_view end = separator == std::u16string::npos
+                                      ? std::u16string_view(text)
+                                      : std::u16string_view(text).substr(separator + 1);
   const std::u16string_view start = std::u16string_view(text).substr(marker + 1, end.size());
 
   const auto startInstant = ParseIsoDateTime(start);
   const auto endInstant = ParseIsoDateTime(end);
   for (const auto& [instant, part] : {std::pair{startInstant, start}, std::pair{endInstant, end}}) {
     if (!instant) {
-      throw DateTimeConversionError(
-          "'" + QString::fromStdU16String(std::u16string(part)).toStdString() +
-          "' is not a valid ISO 8601 date and time");
+      throw DateTimeConversionError("'" +
+                                    QString::fromStdU16String(std::u16string(part)).toStdString() +
+                                    "' is not a valid ISO 8601 date and time");
     }
   }
   // The true distance between the two instants, so a daylight-saving change between

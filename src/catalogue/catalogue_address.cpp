@@ -18,8 +18,9 @@ std::string NewArrivalsAddress(std::string_view host) {
 
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId) {
-  return "https://" + std::string(host) + "/radio-api/app/v1/web/ondemand/series?site_id=" +
-         PercentEncode(siteId) + "&corner_site_id=" + PercentEncode(cornerSiteId);
+  return "https://" + std::string(host) +
+         "/radio-api/app/v1/web/ondemand/series?site_id=" + PercentEncode(siteId) +
+         "&corner_site_id=" + PercentEncode(cornerSiteId);
 }
 
 std::string PercentEncode(std::string_view text) {

@@ -9,14 +9,22 @@ namespace {
 
 ValueKind KindOf(TokenKind kind) {
   switch (kind) {
-    case TokenKind::ObjectStart: return ValueKind::ObjectStart;
-    case TokenKind::ArrayStart: return ValueKind::ArrayStart;
-    case TokenKind::String: return ValueKind::String;
-    case TokenKind::WholeNumber: return ValueKind::WholeNumber;
-    case TokenKind::OtherNumber: return ValueKind::OtherNumber;
-    case TokenKind::Boolean: return ValueKind::Boolean;
-    case TokenKind::Null: return ValueKind::Null;
-    default: return ValueKind::None;
+    case TokenKind::ObjectStart:
+      return ValueKind::ObjectStart;
+    case TokenKind::ArrayStart:
+      return ValueKind::ArrayStart;
+    case TokenKind::String:
+      return ValueKind::String;
+    case TokenKind::WholeNumber:
+      return ValueKind::WholeNumber;
+    case TokenKind::OtherNumber:
+      return ValueKind::OtherNumber;
+    case TokenKind::Boolean:
+      return ValueKind::Boolean;
+    case TokenKind::Null:
+      return ValueKind::Null;
+    default:
+      return ValueKind::None;
   }
 }
 
@@ -45,7 +53,8 @@ ElementPath ParsePath(std::string_view path) {
   if (open == std::string_view::npos || path.size() < open + 3 || path.back() != ']') return {};
   const std::string_view digits = path.substr(open + 1, path.size() - open - 2);
   ElementPath parsed{path.substr(0, open), 0, false};
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed.index);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), parsed.index);
   parsed.valid = error == std::errc() && end == digits.data() + digits.size();
   return parsed;
 }
@@ -198,22 +207,28 @@ bool DocumentCursor::Next() {
 std::string DocumentCursor::AsString() const {
   if (current_ == nullptr) return {};
   switch (current_->kind) {
-    case TokenKind::String: return current_->text;
+    case TokenKind::String:
+      return current_->text;
     case TokenKind::Null:
     case TokenKind::ObjectStart:
-    case TokenKind::ArrayStart: return {};
-    default: throw InvalidCastError();
+    case TokenKind::ArrayStart:
+      return {};
+    default:
+      throw InvalidCastError();
   }
 }
 
 int32_t DocumentCursor::AsInteger() const {
   if (current_ == nullptr) return 0;
   switch (current_->kind) {
-    case TokenKind::WholeNumber: return static_cast<int32_t>(static_cast<uint32_t>(current_->whole));
+    case TokenKind::WholeNumber:
+      return static_cast<int32_t>(static_cast<uint32_t>(current_->whole));
     case TokenKind::Null:
     case TokenKind::ObjectStart:
-    case TokenKind::ArrayStart: return 0;
-    default: throw InvalidCastError();
+    case TokenKind::ArrayStart:
+      return 0;
+    default:
+      throw InvalidCastError();
   }
 }
 
@@ -233,4 +248,3 @@ void DocumentWalk(std::string_view text, std::string_view arrayName,
 }
 
 }  // namespace catalogue
-

@@ -21,7 +21,16 @@ class InvalidCastError : public std::runtime_error {
   InvalidCastError();
 };
 
-enum class ValueKind { None, ObjectStart, ArrayStart, String, WholeNumber, OtherNumber, Boolean, Null };
+enum class ValueKind {
+  None,
+  ObjectStart,
+  ArrayStart,
+  String,
+  WholeNumber,
+  OtherNumber,
+  Boolean,
+  Null
+};
 
 class DocumentCursor {
  public:
@@ -48,7 +57,7 @@ class DocumentCursor {
   bool ArrayIsTop() const { return stack_.size() == 2; }
 
   JsonTokenStream tokens_;
-  std::vector<TokenKind> stack_;  // ObjectStart or ArrayStart per container entered
+  std::vector<TokenKind> stack_;    // ObjectStart or ArrayStart per container entered
   const Token* current_ = nullptr;  // null when the current value reads as nothing
   bool atContainerStart_ = false;   // the reader stands at a container not yet entered
   bool entryMark_ = false;

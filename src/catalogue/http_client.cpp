@@ -18,25 +18,35 @@ constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 // the program already know for those failures.
 std::string ClassNameOf(CURLcode code) {
   switch (code) {
-    case CURLE_COULDNT_CONNECT: return "EIdSocketError";
+    case CURLE_COULDNT_CONNECT:
+      return "EIdSocketError";
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_NOT_BUILT_IN: return "EIdOSSLCouldNotLoadSSLLibrary";
+    case CURLE_NOT_BUILT_IN:
+      return "EIdOSSLCouldNotLoadSSLLibrary";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "ECertificateNotVerified";
-    case CURLE_SSL_CONNECT_ERROR: return "ETlsHandshakeFailed";
-    case CURLE_COULDNT_RESOLVE_HOST: return "EHostNotFound";
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return "ECertificateNotVerified";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "ETlsHandshakeFailed";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "EHostNotFound";
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL: return "EBadAddress";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "EBadAddress";
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return "EConnectionClosedEarly";
-    case CURLE_SEND_ERROR: return "ESendFailed";
-    case CURLE_OUT_OF_MEMORY: return "EOutOfMemory";
-    default: return "EHttpTransferFailed";
+    case CURLE_PARTIAL_FILE:
+      return "EConnectionClosedEarly";
+    case CURLE_SEND_ERROR:
+      return "ESendFailed";
+    case CURLE_OUT_OF_MEMORY:
+      return "EOutOfMemory";
+    default:
+      return "EHttpTransferFailed";
   }
 }
 
@@ -75,10 +85,15 @@ struct CurlCallbacks {
     const std::string_view text(data, size);
     switch (type) {
       case CURLINFO_HEADER_OUT:
-      case CURLINFO_DATA_OUT: client->trace_.Sent(text); break;
+      case CURLINFO_DATA_OUT:
+        client->trace_.Sent(text);
+        break;
       case CURLINFO_HEADER_IN:
-      case CURLINFO_DATA_IN: client->trace_.Received(text); break;
-      default: break;
+      case CURLINFO_DATA_IN:
+        client->trace_.Received(text);
+        break;
+      default:
+        break;
     }
     return 0;
   }

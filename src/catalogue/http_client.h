@@ -43,7 +43,7 @@ class HttpClient {
   void* EnsureHandle();
 
   std::optional<std::string> caFile_;
-  void* handle_ = nullptr;  // CURL*
+  void* handle_ = nullptr;   // CURL*
   void* headers_ = nullptr;  // curl_slist*
   TrafficTrace trace_;
   bool socketOpening_ = false;

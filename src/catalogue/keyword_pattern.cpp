@@ -10,8 +10,9 @@ namespace {
 std::string ErrorText(int code) {
   PCRE2_UCHAR buffer[256];
   const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
-  return length < 0 ? "unknown error " + std::to_string(code)
-                    : std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+  return length < 0
+             ? "unknown error " + std::to_string(code)
+             : std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
 }  // namespace

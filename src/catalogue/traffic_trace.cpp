@@ -17,7 +17,8 @@ std::string LocalDateTime() {
 
 void WriteData(std::string_view direction, std::string_view data) {
   if (!platform::DebugOutputEnabled()) return;
-  platform::DebugOutput(std::string(direction) + " " + LocalDateTime() + ": " + MarkLineBreaks(data));
+  platform::DebugOutput(std::string(direction) + " " + LocalDateTime() + ": " +
+                        MarkLineBreaks(data));
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ void DebugOutput(std::string_view utf8);
 // the key exists without the value. Throws std::runtime_error for a value that is
 // not a string.
 std::optional<std::string> ReadMachineSetting(std::string_view organisation,
-                                              std::string_view application,
-                                              std::string_view name);
+                                              std::string_view application, std::string_view name);
 
 // The folder in which the system's dynamic linker finds libraryName, or empty text
 // where the system has no such search (Windows) or the library is not found.

@@ -1,6 +1,5 @@
-#include "platform/platform.h"
-
 #include <dlfcn.h>
+#include <limits.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -11,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits.h>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -40,14 +40,13 @@ void DebugOutput(std::string_view utf8) {
 }
 
 std::optional<std::string> ReadMachineSetting(std::string_view organisation,
-                                              std::string_view application,
-                                              std::string_view name) {
+                                              std::string_view application, std::string_view name) {
   const char* configured = std::getenv("XDG_CONFIG_DIRS");
   const QString folders = configured != nullptr && *configured != '\0'
                               ? QString::fromLocal8Bit(configured)
                               : QStringLiteral("/etc/xdg");
-  const QString relative = QString::fromStdString(std::string(organisation) + '/' +
-                                                   std::string(application) + ".conf");
+  const QString relative =
+      QString::fromStdString(std::string(organisation) + '/' + std::string(application) + ".conf");
   for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
     const QString file = folder + u'/' + relative;
     if (!std::filesystem::is_regular_file(file.toStdString())) continue;

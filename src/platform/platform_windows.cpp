@@ -1,10 +1,10 @@
-#include "platform/platform.h"
-
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <QString>
 #include <stdexcept>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -39,9 +39,9 @@ bool DebugOutputEnabled() { return true; }
 void DebugOutput(std::string_view utf8) { OutputDebugStringW(Widen(utf8).c_str()); }
 
 std::optional<std::string> ReadMachineSetting(std::string_view organisation,
-                                              std::string_view application,
-                                              std::string_view name) {
-  const std::wstring key = Widen("Software\\" + std::string(organisation) + "\\" + std::string(application));
+                                              std::string_view application, std::string_view name) {
+  const std::wstring key =
+      Widen("Software\\" + std::string(organisation) + "\\" + std::string(application));
   HKEY handle = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
     return std::nullopt;

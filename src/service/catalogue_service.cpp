@@ -69,19 +69,31 @@ class RequestLog {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
     json.StartObject();
-    json.Key("method"); json.String(request.method.c_str());
-    json.Key("target"); json.String(request.target.c_str());
-    json.Key("version"); json.String(request.version.c_str());
-    json.Key("remote_port"); json.Int(request.remote_port);
-    json.Key("headers"); json.StartArray();
+    json.Key("method");
+    json.String(request.method.c_str());
+    json.Key("target");
+    json.String(request.target.c_str());
+    json.Key("version");
+    json.String(request.version.c_str());
+    json.Key("remote_port");
+    json.Int(request.remote_port);
+    json.Key("headers");
+    json.StartArray();
     for (const auto& [name, value] : request.headers) {
-      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-      json.StartArray(); json.String(name.c_str()); json.String(value.c_str()); json.EndArray();
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+          name == "LOCAL_PORT")
+        continue;
+      json.StartArray();
+      json.String(name.c_str());
+      json.String(value.c_str());
+      json.EndArray();
     }
     json.EndArray();
-    json.Key("params"); json.StartObject();
+    json.Key("params");
+    json.StartObject();
     for (const auto& [name, value] : request.params) {
-      json.Key(name.c_str()); json.String(value.c_str());
+      json.Key(name.c_str());
+      json.String(value.c_str());
     }
     json.EndObject();
     json.EndObject();
@@ -128,7 +140,8 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   }
   httplib::SSLServer server(certificate.c_str(), key.c_str());
   if (!server.is_valid()) {
-    err << "ondolin-catalogue: cannot load the certificate " << certificate << " and key " << key << '\n';
+    err << "ondolin-catalogue: cannot load the certificate " << certificate << " and key " << key
+        << '\n';
     return 2;
   }
   SSL_CTX_set_min_proto_version(server.ssl_context(), TLS1_2_VERSION);

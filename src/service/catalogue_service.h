@@ -17,10 +17,10 @@
 namespace service {
 
 struct ServiceOptions {
-  int port = 8443;                 // 0 picks a free port
+  int port = 8443;  // 0 picks a free port
   std::filesystem::path dataDir;
-  std::filesystem::path certDir;   // ca.pem, server.pem, server-key.pem
-  int streamPort = 8480;           // used only when the data folder has streams/
+  std::filesystem::path certDir;     // ca.pem, server.pem, server-key.pem
+  int streamPort = 8480;             // used only when the data folder has streams/
   std::filesystem::path requestLog;  // one JSON line per request when set
 };
 

@@ -25,8 +25,9 @@ void WindowTest::SetUp() {
 }
 
 TForm1& WindowTest::MakeForm() {
-  form_ = std::make_unique<TForm1>(FormEnvironment{
-      state_, messages_, [this] { endRequested_ = true; }, work_.Path(), noFfmpeg_.Path().string()});
+  form_ =
+      std::make_unique<TForm1>(FormEnvironment{state_, messages_, [this] { endRequested_ = true; },
+                                               work_.Path(), noFfmpeg_.Path().string()});
   form_->show();
   return *form_;
 }

@@ -10,7 +10,9 @@
 #include "support/temp_folder.h"
 
 // Failure messages show texts, not UTF-16 code units.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 // Builds the real main window against a catalogue service of the test suite's own,
 // with VLC registered, no ffmpeg found, and message boxes recorded.

@@ -19,8 +19,8 @@ std::string ReadVlcInstallDir(const std::string& vlcLibrary = "libvlc.so.5");
 std::optional<std::vector<std::string>> ReadKeywordList(const std::filesystem::path& folder);
 
 struct ToolPaths {
-  std::string FfmpegPath;   // full path of ffmpeg, without the file ending
-  std::string FfplayPath;   // full path of ffplay, without the file ending
+  std::string FfmpegPath;  // full path of ffmpeg, without the file ending
+  std::string FfplayPath;  // full path of ffplay, without the file ending
   std::string FfplayParams = "-loglevel quiet ";
 };
 

@@ -41,7 +41,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 }
 
 std::string Utf8ToUtf8(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+      .toUtf8()
+      .toStdString();
 }
 
 }  // namespace
