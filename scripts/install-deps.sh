@@ -12,7 +12,7 @@ packages=(
   ffmpeg
   vlc-bin vlc-plugin-base libvlc5
   python3
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-wine
   xvfb xauth
 )
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Tahoma where the system has it; DejaVu Sans has nearly its metrics, and Noto
-// Sans CJK draws the Japanese titles.
+// Tahoma (on Linux Wine's metric-compatible one, which the program loads itself),
+// then DejaVu Sans where neither is there; Noto Sans CJK draws the Japanese titles.
 QFont TahomaFont(int pixelHeight, bool bold = false) {
   QFont font;
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),

@@ -1,5 +1,6 @@
 // Ondolin: finds and plays programmes of an on-demand radio catalogue.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <filesystem>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Ondolin"));
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(style);
+  for (const std::string& file : platform::ExtraFontFiles()) {
+    QFontDatabase::addApplicationFont(QString::fromStdString(file));
+  }
   QtMessageBoxes messages;
   return RunOndolin(application, messages,
                     StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});

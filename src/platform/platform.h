@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +40,10 @@ std::string LibraryFolder(const std::string& libraryName);
 std::string FixedFfmpegFolder();
 std::string_view ProgramFileEnding();
 char PathSeparator();
+
+// Font files the window loads itself because the system keeps them outside its font
+// search path: on Linux, Wine's metric-compatible Tahoma. Files may be missing.
+std::vector<std::string> ExtraFontFiles();
 
 // Closes a socket handle that the HTTP layer opened.
 void CloseSocket(long long socket);

@@ -71,6 +71,10 @@ std::string FixedFfmpegFolder() { return "/usr/bin"; }
 std::string_view ProgramFileEnding() { return ""; }
 char PathSeparator() { return '/'; }
 
+std::vector<std::string> ExtraFontFiles() {
+  return {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+}
+
 void CloseSocket(long long socket) { ::close(static_cast<int>(socket)); }
 
 }  // namespace platform

@@ -71,6 +71,8 @@ std::string FixedFfmpegFolder() { return "c:\\ffmpeg\\bin"; }
 std::string_view ProgramFileEnding() { return ".exe"; }
 char PathSeparator() { return '\\'; }
 
+std::vector<std::string> ExtraFontFiles() { return {}; }
+
 void CloseSocket(long long socket) { closesocket(static_cast<SOCKET>(socket)); }
 
 }  // namespace platform
