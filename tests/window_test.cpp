@@ -136,6 +136,18 @@ TEST_F(WindowTest, TriesTheDownloadAgainAfterAFailure) {
   EXPECT_TRUE(state_.NewArrivalsLoaded);
 }
 
+TEST_F(WindowTest, AnEmptyFirstDownloadIsHeldForTheRestOfTheRun) {
+  service_->SetDocument("new_arrivals", "", "204");
+  MakeFormWithoutStartUpDownload();
+  Search(QStringLiteral("abc"));
+  EXPECT_TRUE(state_.NewArrivalsLoaded);
+  EXPECT_EQ(form_->Label8->text(), QStringLiteral("0"));
+  SetCorners(Corners({CornerJson("abc", "S1", "c1")}));
+  Search(QStringLiteral("abc"));
+  EXPECT_EQ(form_->ListBox2->count(), 0);
+  EXPECT_TRUE(messages_.errors.empty());
+}
+
 TEST_F(WindowTest, ShowsSearchErrorsAndStaysUsable) {
   struct Case {
     const char* name;
