@@ -9,14 +9,11 @@
 #include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int kSiteIdPart = 0;
 constexpr int kCornerSiteIdPart = 1;

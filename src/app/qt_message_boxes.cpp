@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "text/utf8.h"
+
 namespace {
 
 void Show(QMessageBox::Icon icon, const std::string& text) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok);
+  QMessageBox box(icon, QApplication::applicationDisplayName(), FromUtf8(text), QMessageBox::Ok);
   box.exec();
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "text/utf8.h"
+
 namespace catalogue {
 
 namespace {
@@ -92,9 +94,7 @@ std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) {
 }
 
 int32_t ParseBroadcastSeconds(std::string_view identifier) {
-  const std::u16string text =
-      QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size()))
-          .toStdU16String();
+  const std::u16string text = FromUtf8(identifier).toStdU16String();
   size_t marker = std::u16string::npos;
   for (int year = 2022; year <= 2031 && marker == std::u16string::npos; ++year) {
     marker = text.find(u";" + QString::number(year).toStdU16String() + u"-");

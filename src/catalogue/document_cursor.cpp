@@ -3,6 +3,8 @@
 #include <QString>
 #include <charconv>
 
+#include "text/utf8.h"
+
 namespace catalogue {
 
 namespace {
@@ -37,9 +39,7 @@ bool IsContainerEnd(TokenKind kind) {
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                      Qt::CaseInsensitive) == 0;
+  return FromUtf8(a).compare(FromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
 struct ElementPath {

@@ -4,13 +4,12 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace catalogue {
 
 std::string DocumentText(std::string_view body) {
-  // A round trip through UTF-16 replaces every invalid sequence as a decoder would.
-  std::string text =
-      QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())).toUtf8().toStdString();
+  std::string text = ValidUtf8(body);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });

@@ -12,13 +12,13 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace platform {
 
 std::string ToSystemCodePage(std::string_view utf8) {
   QStringEncoder encoder(QStringConverter::System);
-  const QByteArray bytes =
-      encoder.encode(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  const QByteArray bytes = encoder.encode(FromUtf8(utf8));
   return bytes.toStdString();
 }
 

@@ -5,13 +5,14 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace platform {
 
 namespace {
 
 std::wstring Widen(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdWString();
+  return FromUtf8(utf8).toStdWString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace settings {
 
@@ -40,12 +41,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
       .toStdString();
 }
 
-std::string Utf8ToUtf8(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-      .toUtf8()
-      .toStdString();
-}
-
 }  // namespace
 
 bool FileExists(const std::filesystem::path& path) {
@@ -71,7 +66,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  if (view.starts_with("\xEF\xBB\xBF")) return Utf8ToUtf8(view.substr(3));
+  if (view.starts_with("\xEF\xBB\xBF")) return ValidUtf8(view.substr(3));
   if (view.starts_with("\xFF\xFE")) return Utf16ToUtf8(view.substr(2), false);
   if (view.starts_with("\xFE\xFF")) return Utf16ToUtf8(view.substr(2), true);
   return platform::FromSystemCodePage(view);
@@ -80,7 +75,7 @@ std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
 std::string ReadUtf8Text(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  return Utf8ToUtf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view);
+  return ValidUtf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view);
 }
 
 }  // namespace settings
