@@ -1,6 +1,5 @@
 #include "catalogue/document_cursor.h"
 
-#include <QString>
 #include <charconv>
 
 #include "text/utf8.h"

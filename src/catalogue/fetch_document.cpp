@@ -1,6 +1,5 @@
 #include "catalogue/fetch_document.h"
 
-#include <QString>
 #include <algorithm>
 
 #include "platform/platform.h"
