@@ -67,13 +67,17 @@ DocumentCursor::DocumentCursor(std::string_view text) : tokens_(text) {}
 void DocumentCursor::Restart() {
   tokens_.Rewind();
   stack_.clear();
+  arrayValuesRead_ = 0;
+  ClearCurrentValue();
+}
+
+void DocumentCursor::ClearCurrentValue() {
   current_ = nullptr;
   atContainerStart_ = false;
   entryMark_ = false;
   finished_ = false;
   key_.clear();
   type_ = ValueKind::None;
-  arrayValuesRead_ = 0;
 }
 
 void DocumentCursor::TakeValue(const Token& token, std::string key) {
@@ -126,11 +130,7 @@ bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
     SkipToEndOfContainer();
     stack_.pop_back();
   }
-  current_ = nullptr;
-  entryMark_ = false;
-  finished_ = false;
-  key_.clear();
-  type_ = ValueKind::None;
+  ClearCurrentValue();
   const size_t toPass = index - foundIndex_ - 1;
   foundName_ = std::string(name);
   foundIndex_ = index;

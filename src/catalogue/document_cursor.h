@@ -49,6 +49,7 @@ class DocumentCursor {
 
  private:
   void Restart();
+  void ClearCurrentValue();
   bool SeekElement(size_t count);
   bool ContinueToElement(std::string_view name, size_t index);
   void TakeValue(const Token& token, std::string key);

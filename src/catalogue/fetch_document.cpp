@@ -9,8 +9,7 @@ namespace catalogue {
 
 std::string DocumentText(std::string_view body) {
   std::string text = ValidUtf8(body);
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   return text;
 }

@@ -63,13 +63,14 @@ JsonTokenStream::JsonTokenStream(std::string_view text) {
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
   // An empty document holds nothing to read; that is not an error for the cursor.
+  const auto readerError = [](size_t offset, std::string_view what) {
+    return "JSON reader error at offset " + std::to_string(offset) + ": " + std::string(what);
+  };
   if (result.IsError() &&
       !(result.Code() == rapidjson::kParseErrorDocumentEmpty && nul == std::string_view::npos)) {
-    pendingError_ = "JSON reader error at offset " + std::to_string(result.Offset()) + ": " +
-                    rapidjson::GetParseError_En(result.Code());
+    pendingError_ = readerError(result.Offset(), rapidjson::GetParseError_En(result.Code()));
   } else if (nul != std::string_view::npos) {
-    pendingError_ = "JSON reader error at offset " + std::to_string(nul) +
-                    ": A NUL character is not allowed here.";
+    pendingError_ = readerError(nul, "A NUL character is not allowed here.");
   }
 }
 

@@ -50,8 +50,8 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
     const QString file = folder + u'/' + relative;
     if (!std::filesystem::is_regular_file(file.toStdString())) continue;
-    // Qt's INI reader on an explicit path: the same syntax as QSettings' native
-    // format on this system, read afresh at every call.
+    // Qt's INI reader on the explicit path: the same syntax as QSettings' native
+    // format here, without its search folders, which Qt fixes at first use.
     const QSettings settings(file, QSettings::IniFormat);
     return settings.value(QString::fromStdString(std::string(name))).toString().toStdString();
   }
