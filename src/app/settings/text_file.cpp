@@ -66,7 +66,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  if (view.starts_with(kUtf8ByteOrderMark)) return ValidUtf8(view.substr(kUtf8ByteOrderMark.size()));
+  if (view.starts_with(kUtf8ByteOrderMark))
+    return ValidUtf8(view.substr(kUtf8ByteOrderMark.size()));
   if (view.starts_with("\xFF\xFE")) return Utf16ToUtf8(view.substr(2), false);
   if (view.starts_with("\xFE\xFF")) return Utf16ToUtf8(view.substr(2), true);
   return platform::FromSystemCodePage(view);
@@ -75,7 +76,8 @@ std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
 std::string ReadUtf8Text(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  return ValidUtf8(view.starts_with(kUtf8ByteOrderMark) ? view.substr(kUtf8ByteOrderMark.size()) : view);
+  return ValidUtf8(view.starts_with(kUtf8ByteOrderMark) ? view.substr(kUtf8ByteOrderMark.size())
+                                                        : view);
 }
 
 }  // namespace settings
