@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "app/settings/local_settings.h"
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 
@@ -27,7 +28,7 @@ TEST(CatalogueHostTest, ReadsTheFirstLineOrFallsBackToTheDemoService) {
   for (const Case& c : cases) {
     TempFolder folder;
     if (c.file) folder.Write("cataloguehost.txt", *c.file);
-    EXPECT_EQ(catalogue::ReadCatalogueHost(folder.Path()), c.host) << c.name;
+    EXPECT_EQ(settings::ReadCatalogueHost(folder.Path()), c.host) << c.name;
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "app/activity_indicator.h"
 #include "app/list_box.h"
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 #include "app/module_state.h"
 #include "catalogue/http_client.h"
 

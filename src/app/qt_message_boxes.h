@@ -1,7 +1,7 @@
 // Message boxes as the user sees them: modal Qt boxes.
 #pragma once
 
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 
 class QtMessageBoxes : public MessageBoxes {
  public:

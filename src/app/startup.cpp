@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "app/Unit1.h"
-#include "catalogue/catalogue_address.h"
+#include "app/settings/local_settings.h"
 
 int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
   try {
-    state.CatalogueHost = catalogue::ReadCatalogueHost(options.workingFolder);
+    state.CatalogueHost = settings::ReadCatalogueHost(options.workingFolder);
     window = std::make_unique<TForm1>(
         FormEnvironment{state, messages, [&endRequested] { endRequested = true; },
                         options.workingFolder, options.fixedFfmpegFolder});

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 
 struct StartupOptions {
   std::filesystem::path workingFolder;

@@ -1,16 +1,6 @@
 #include "catalogue/catalogue_address.h"
 
-#include "app/settings/text_file.h"
-
 namespace catalogue {
-
-std::string ReadCatalogueHost(const std::filesystem::path& folder) {
-  const std::filesystem::path file = folder / "cataloguehost.txt";
-  if (!settings::FileExists(file)) return std::string(kDefaultCatalogueHost);
-  const auto lines = settings::SplitLines(settings::ReadTextByByteOrderMark(file));
-  if (lines.empty() || lines.front().empty()) return std::string(kDefaultCatalogueHost);
-  return lines.front();
-}
 
 std::string NewArrivalsAddress(std::string_view host) {
   return "https://" + std::string(host) + "/radio-api/app/v1/web/ondemand/corners/new_arrivals";

@@ -1,7 +1,6 @@
 // Where the catalogue lives and the addresses of its two documents.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,11 +8,6 @@ namespace catalogue {
 
 // The demo catalogue service on this machine.
 inline constexpr std::string_view kDefaultCatalogueHost = "localhost:8443";
-
-// The first line of cataloguehost.txt in folder (host, optionally with :port),
-// read by its byte-order mark; the default host when the file is missing or names
-// nothing.
-std::string ReadCatalogueHost(const std::filesystem::path& folder);
 
 std::string NewArrivalsAddress(std::string_view host);
 

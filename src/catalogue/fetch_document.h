@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 #include "catalogue/http_client.h"
 
 namespace catalogue {

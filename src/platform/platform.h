@@ -45,6 +45,30 @@ char PathSeparator();
 // search path: on Linux, Wine's metric-compatible Tahoma. Files may be missing.
 std::vector<std::string> ExtraFontFiles();
 
+// Shared libraries. A loaded module stays loaded until the program ends. On
+// failure LoadModule gives none and writes the loader's reason to the debug output.
+void* LoadModule(const std::string& path);  // a full path in the system's code page
+void* ModuleSymbol(void* module, const char* name);
+
+// The file names of VLC's two libraries on this system.
+std::string_view VlcCoreModuleFile();
+std::string_view VlcModuleFile();
+
+// Starting a program and waiting for its end. Every start inherits the working
+// folder; standard input never reaches the program.
+struct ProgramStart {
+  std::string program;                 // full path, UTF-8, without the file ending
+  std::vector<std::string> arguments;  // the argument list, each value one argument
+  std::string parameterText;           // the same list joined into one text (Windows hands
+                                       // the program this text, other systems the list)
+  bool hidden = false;  // hidden: no window, and the program's output is discarded
+};
+using ProcessHandle = long long;
+// None when the program cannot be run (missing, not executable, refused).
+std::optional<ProcessHandle> StartProgram(const ProgramStart& start);
+// Waits without a time limit for the program's end and gives the handle back.
+void WaitForProgram(ProcessHandle process);
+
 // Closes a socket handle that the HTTP layer opened.
 void CloseSocket(long long socket);
 

@@ -1,12 +1,16 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QSettings>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +77,48 @@ char PathSeparator() { return '/'; }
 
 std::vector<std::string> ExtraFontFiles() {
   return {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+}
+
+void* LoadModule(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) DebugOutput(dlerror());
+  return module;
+}
+
+void* ModuleSymbol(void* module, const char* name) {
+  return module == nullptr ? nullptr : dlsym(module, name);
+}
+
+std::string_view VlcCoreModuleFile() { return "libvlccore.so.9"; }
+std::string_view VlcModuleFile() { return "libvlc.so.5"; }
+
+std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
+  const std::string path = ToSystemCodePage(start.program) + std::string(ProgramFileEnding());
+  std::vector<std::string> arguments{path};
+  for (const std::string& argument : start.arguments) arguments.push_back(ToSystemCodePage(argument));
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (start.hidden) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  pid_t process = 0;
+  // glibc reports a program that cannot be executed as the spawn's own failure.
+  const int failure = posix_spawn(&process, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) return std::nullopt;
+  return process;
+}
+
+void WaitForProgram(ProcessHandle process) {
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(process), &status, 0) == -1 && errno == EINTR) {
+  }
 }
 
 void CloseSocket(long long socket) { ::close(static_cast<int>(socket)); }

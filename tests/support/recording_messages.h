@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 
 // Keeps every message the program shows, in order, instead of opening boxes.
 class RecordingMessages : public MessageBoxes {

@@ -1,6 +1,7 @@
 #include "app/settings/local_settings.h"
 
 #include "app/settings/text_file.h"
+#include "catalogue/catalogue_address.h"
 #include "platform/platform.h"
 
 namespace settings {
@@ -16,6 +17,14 @@ bool HoldsFfmpeg(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string ReadCatalogueHost(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / "cataloguehost.txt";
+  if (!FileExists(file)) return std::string(catalogue::kDefaultCatalogueHost);
+  const auto lines = SplitLines(ReadTextByByteOrderMark(file));
+  if (lines.empty() || lines.front().empty()) return std::string(catalogue::kDefaultCatalogueHost);
+  return lines.front();
+}
 
 std::string ReadVlcInstallDir(const std::string& vlcLibrary) {
   std::optional<std::string> folder = platform::ReadMachineSetting("VideoLAN", "VLC", "InstallDir");

@@ -9,6 +9,11 @@
 
 namespace settings {
 
+// The first line of cataloguehost.txt in folder (host, optionally with :port),
+// read by its byte-order mark; the catalogue's default host when the file is
+// missing or names nothing.
+std::string ReadCatalogueHost(const std::filesystem::path& folder);
+
 // VLC's install folder from the machine-wide settings, in the system's code page;
 // empty text when VLC is not registered. Where no VLC settings exist at all, the
 // folder in which the dynamic linker finds vlcLibrary (none on Windows).

@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "messages/message_boxes.h"
 
 std::string WithFinalPeriod(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
