@@ -21,7 +21,7 @@ struct ServiceOptions {
   std::filesystem::path dataDir;
   std::filesystem::path certDir;     // ca.pem, server.pem, server-key.pem
   int streamPort = 8480;             // used only when the data folder has streams/
-  std::filesystem::path requestLog;  // one JSON line per request when set
+  std::filesystem::path requestLog;  // one JSON line per request, streams included, when set
 };
 
 // The document name that answers a request, or none when no document does.

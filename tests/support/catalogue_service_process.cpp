@@ -8,18 +8,37 @@
 #include <fstream>
 #include <stdexcept>
 
-CatalogueServiceProcess::CatalogueServiceProcess() {
+CatalogueServiceProcess::CatalogueServiceProcess() { Start(data_.Path(), 0); }
+
+CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& dataFolder,
+                                                 int streamPort) {
+  Start(dataFolder, streamPort);
+}
+
+// streamPort 0: none given, for a folder without streams.
+void CatalogueServiceProcess::Start(const std::filesystem::path& dataFolder, int streamPort) {
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe failed");
-  const std::string log = (logFolder_.Path() / "requests.jsonl").string();
-  const std::string data = data_.Path().string();
+  std::vector<std::string> arguments = {ONDOLIN_SERVICE_BINARY,
+                                        "--port",
+                                        "0",
+                                        "--data",
+                                        dataFolder,
+                                        "--certs",
+                                        ONDOLIN_CERT_DIR,
+                                        "--request-log",
+                                        logFolder_.Path() / "requests.jsonl"};
+  if (streamPort != 0)
+    arguments.insert(arguments.end(), {"--stream-port", std::to_string(streamPort)});
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(output[1], STDOUT_FILENO);
     close(output[0]);
     close(output[1]);
-    execl(ONDOLIN_SERVICE_BINARY, ONDOLIN_SERVICE_BINARY, "--port", "0", "--data", data.c_str(),
-          "--certs", ONDOLIN_CERT_DIR, "--request-log", log.c_str(), static_cast<char*>(nullptr));
+    execv(ONDOLIN_SERVICE_BINARY, argv.data());
     _exit(127);
   }
   close(output[1]);

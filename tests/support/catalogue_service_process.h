@@ -13,6 +13,8 @@
 class CatalogueServiceProcess {
  public:
   CatalogueServiceProcess();
+  // Serves dataFolder as it stands, its streams on streamPort.
+  CatalogueServiceProcess(const std::filesystem::path& dataFolder, int streamPort);
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
@@ -30,6 +32,8 @@ class CatalogueServiceProcess {
   static std::string CaFile();
 
  private:
+  void Start(const std::filesystem::path& dataFolder, int streamPort);
+
   TempFolder data_;
   TempFolder logFolder_;
   int pid_ = -1;
