@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <QKeyEvent>
+#include <QThread>
 
 #include "app/form_layout.h"
 #include "app/settings/local_settings.h"
@@ -9,6 +10,7 @@
 #include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
 #include "platform/platform.h"
+#include "playback/program_arguments.h"
 #include "text/utf8.h"
 
 TForm1* Form1 = nullptr;
@@ -39,7 +41,10 @@ class EpisodeListWriter : public catalogue::EpisodeListener {
 
 }  // namespace
 
-TForm1::TForm1(FormEnvironment environment) : env_(std::move(environment)) {
+TForm1::TForm1(FormEnvironment environment)
+    : env_(std::move(environment)),
+      recordings_([this](bool underWay) { ShowRecording(underWay); }, env_.messages),
+      windowThread_(this) {
   Form1 = this;
   CreateControls();
   ConnectHandlers();
@@ -168,9 +173,54 @@ void TForm1::Button1Click() {
   IdHTTP1.Disconnect();
 }
 
-// Playback and recording are wired to their controls here and built on the
-// playback layer.
-void TForm1::ListBox1DblClick() {}
+void TForm1::ListBox1DblClick() {
+  const int row = ListBox1->ItemIndex();
+  if (row < 0) return;
+  ModuleState& state = env_.state;
+  const catalogue::Episode& episode =
+      state.EpisodeTable.at(static_cast<size_t>(ListBox1->Object(row).toULongLong()));
+  state.SelectedStreamAddress = episode.streamUrl;
+  state.SelectedTitle = episode.title;
+  SetCaption(Label2, QString::number(state.BroadcastSeconds));
+  ProgressBar1->setMaximum(state.BroadcastSeconds);
+  if (RadioButton3->isChecked()) {
+    StartRecording();
+  } else if (RadioButton2->isChecked()) {
+    StartExternalPlayer();
+  }
+}
+
+void TForm1::StartRecording() {
+  ModuleState& state = env_.state;
+  platform::ProgramStart start = playback::RecordingStart(
+      state.Tools.FfmpegPath, state.SelectedStreamAddress, state.SelectedTitle);
+  state.RecordParams = start.parameterText;
+  recordings_.Started();
+  // The recording thread only posts; the work runs on the window's thread, and only
+  // while the window lives, so it may use this.
+  playback::StartRecordingThread(std::move(start),
+                                 [post = windowThread_.Poster(), this](playback::RecordingEnd end) {
+                                   post([this, end] { recordings_.Ended(end); });
+                                 });
+}
+
+void TForm1::ShowRecording(bool underWay) {
+  Q_ASSERT(QThread::currentThread() == thread());
+  SetCaption(Label9, underWay ? QStringLiteral("Start") : QString());
+  ActivityIndicator1->SetAnimate(underWay);
+  ActivityIndicator1->setVisible(underWay);
+}
+
+void TForm1::StartExternalPlayer() {
+  const ModuleState& state = env_.state;
+  playback::RunExternalPlayer(
+      playback::PlayerStart(state.Tools.FfplayPath, state.Tools.FfplayParams,
+                            state.SelectedStreamAddress),
+      env_.messages);
+}
+
+// The VLC player and the countdown are wired to their controls here and built on
+// the playback layer.
 void TForm1::Button2Click() {}
 void TForm1::Timer1Timer() {}
 void TForm1::PauseClick() {}

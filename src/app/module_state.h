@@ -24,4 +24,9 @@ struct ModuleState {
   int32_t BroadcastSeconds = 0;
 
   settings::ToolPaths Tools;
+
+  // The episode being started: its stream address and title.
+  std::string SelectedStreamAddress;
+  std::string SelectedTitle;
+  std::string RecordParams;  // ffmpeg's parameter text at the latest Record start
 };
