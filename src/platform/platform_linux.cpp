@@ -95,7 +95,8 @@ std::string_view VlcModuleFile() { return "libvlc.so.5"; }
 std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
   const std::string path = ToSystemCodePage(start.program) + std::string(ProgramFileEnding());
   std::vector<std::string> arguments{path};
-  for (const std::string& argument : start.arguments) arguments.push_back(ToSystemCodePage(argument));
+  for (const std::string& argument : start.arguments)
+    arguments.push_back(ToSystemCodePage(argument));
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -107,9 +108,19 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
+  // A hidden program gets a process group of its own, so that an interrupt typed at
+  // the terminal that runs this program does not end it (a recording finishes its file).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (start.hidden) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t process = 0;
   // glibc reports a program that cannot be executed as the spawn's own failure.
-  const int failure = posix_spawn(&process, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failure =
+      posix_spawn(&process, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) return std::nullopt;
   return process;

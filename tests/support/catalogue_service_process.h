@@ -12,13 +12,16 @@
 // for them; the service reads them afresh at every request.
 class CatalogueServiceProcess {
  public:
-  CatalogueServiceProcess();
-  // Serves dataFolder as it stands, its streams on streamPort.
-  CatalogueServiceProcess(const std::filesystem::path& dataFolder, int streamPort);
+  // With a streams folder, the service also serves its HLS streams over plain HTTP
+  // on a free loopback port, under StreamBase().
+  explicit CatalogueServiceProcess(const std::filesystem::path& streams = {});
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
+  std::string StreamBase() const {
+    return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
+  }
   const TempFolder& Data() const { return data_; }
 
   // A document with its body bytes and, optionally, a status line and headers
@@ -32,10 +35,9 @@ class CatalogueServiceProcess {
   static std::string CaFile();
 
  private:
-  void Start(const std::filesystem::path& dataFolder, int streamPort);
-
   TempFolder data_;
   TempFolder logFolder_;
   int pid_ = -1;
   int port_ = 0;
+  int streamPort_ = 0;
 };
