@@ -73,7 +73,7 @@ struct ProgramStart {
   std::vector<std::string> arguments;  // the argument list, each value one argument
   std::string parameterText;           // the same list joined into one text (Windows hands
                                        // the program this text, other systems the list)
-  bool hidden = false;  // hidden: no window, and the program's output is discarded
+  bool hidden = false;                 // hidden: no window, and the program's output is discarded
 };
 using ProcessHandle = long long;
 // None when the program cannot be run (missing, not executable, refused).

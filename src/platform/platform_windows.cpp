@@ -76,9 +76,7 @@ std::wstring ReadStringValue(HKEY key, const std::wstring& name, DWORD size) {
 
 }  // namespace
 
-std::string ToSystemCodePage(std::string_view utf8) {
-  return Narrow(WideFromUtf8(utf8), CP_ACP);
-}
+std::string ToSystemCodePage(std::string_view utf8) { return Narrow(WideFromUtf8(utf8), CP_ACP); }
 
 std::string FromSystemCodePage(std::string_view bytes) {
   return Utf8FromWide(Widen(bytes, CP_ACP));
@@ -105,7 +103,8 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   const std::wstring value = isString ? ReadStringValue(key, valueName, size) : std::wstring();
   RegCloseKey(key);
   if (status == ERROR_FILE_NOT_FOUND) return std::string();
-  if (status != ERROR_SUCCESS) throw std::runtime_error(SystemErrorText(static_cast<DWORD>(status)));
+  if (status != ERROR_SUCCESS)
+    throw std::runtime_error(SystemErrorText(static_cast<DWORD>(status)));
   if (!isString) throw std::runtime_error("Invalid data type for '" + std::string(name) + "'");
   return Utf8FromWide(value);
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +26,8 @@ namespace fs = std::filesystem;
 // UTF-8 of wide text, by Windows itself rather than by the layer under test.
 std::string Utf8(std::wstring_view wide) {
   const int length = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
   return text;
@@ -40,15 +40,18 @@ fs::path ProgramFolder() {
   return fs::path(path).parent_path();
 }
 
-// A fresh folder under the system's temporary folder, removed with its contents.
+// A fresh folder under the system's temporary folder, removed with its contents
+// when nothing holds them (a loaded module stays until the process ends). Wine
+// gives a later run the same process ids, so a name in use is passed over.
 class TempFolder {
  public:
   TempFolder() {
-    static std::atomic<int> count = 0;
-    path_ = fs::temp_directory_path() /
-            (L"ondolin-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(++count));
-    fs::create_directories(path_);
+    static int count = 0;
+    do {
+      path_ =
+          fs::temp_directory_path() / (L"ondolin-test-" + std::to_wstring(GetCurrentProcessId()) +
+                                       L"-" + std::to_wstring(++count));
+    } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -149,7 +152,7 @@ struct MachineSettingCase {
 
 class MachineSettingTest : public testing::TestWithParam<MachineSettingCase> {};
 
-// The values are written by write-machine-settings.sh before the tests run.
+// The values are written by write-machine-settings.cmake before the tests run.
 TEST_P(MachineSettingTest, ReadsTheStringAsStoredInThe64BitView) {
   EXPECT_EQ(platform::ReadMachineSetting("OndolinTest", GetParam().name, "InstallDir"),
             GetParam().installDir);
@@ -163,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MachineSettingCase{"Expandable", "%ProgramFiles%\\VideoLAN\\VLC"},
                     MachineSettingCase{"Empty", ""},
                     // The key exists without the value.
-                    MachineSettingCase{"NoValue", ""},
-                    MachineSettingCase{"Missing", std::nullopt},
+                    MachineSettingCase{"NoValue", ""}, MachineSettingCase{"Missing", std::nullopt},
                     // A 32-bit registration is not seen by the 64-bit program.
                     MachineSettingCase{"Only32", std::nullopt}),
     CaseName());
@@ -274,19 +276,16 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ProgramStartTest,
     testing::Values(
         ProgramStartCase{"plain", {"-loglevel", "quiet", "https://example.org/a/b.m3u8"}, false},
-        ProgramStartCase{"none", {}, true},
-        ProgramStartCase{"empty", {"", "a", ""}, true},
+        ProgramStartCase{"none", {}, true}, ProgramStartCase{"empty", {"", "a", ""}, true},
         ProgramStartCase{"blank", {"two words", " "}, true},
         ProgramStartCase{"tab_line_feed_vertical_tab", {"a\tb", "c\nd", "e\vf"}, true},
         ProgramStartCase{"quote", {"say \"hi\"", "\"", "\"\""}, true},
         ProgramStartCase{"backslashes_before_a_quote", {"a\\\"b", "a\\\\\\\"b", "\\\"x"}, true},
         ProgramStartCase{"backslashes_at_the_end", {"C:\\Program Files\\", "a b\\\\"}, true},
-        ProgramStartCase{"backslashes_unquoted", {"C:\\ffmpeg\\bin\\", "\\\\server\\share"},
-                         true},
+        ProgramStartCase{"backslashes_unquoted", {"C:\\ffmpeg\\bin\\", "\\\\server\\share"}, true},
         ProgramStartCase{"japanese", {"ジャズ 特集", "ニュース"}, true},
         ProgramStartCase{"recording",
-                         playback::RecordArguments("http://h/a b\".m3u8", "-今日: \"夜\"?"),
-                         true}),
+                         playback::RecordArguments("http://h/a b\".m3u8", "-今日: \"夜\"?"), true}),
     CaseName());
 
 TEST_F(ProgramStartTest, AProgramThatCannotRunGivesNone) {
