@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MachineSettingCase{"Expandable", "%ProgramFiles%\\VideoLAN\\VLC"},
                     MachineSettingCase{"Empty", ""},
                     // The key exists without the value.
-                    MachineSettingCase{"NoValue", ""}, MachineSettingCase{"Missing", std::nullopt},
+                    MachineSettingCase{"NoValue", ""},
+                    // No such key.
+                    MachineSettingCase{"Missing", std::nullopt},
                     // A 32-bit registration is not seen by the 64-bit program.
                     MachineSettingCase{"Only32", std::nullopt}),
     CaseName());
@@ -276,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ProgramStartTest,
     testing::Values(
         ProgramStartCase{"plain", {"-loglevel", "quiet", "https://example.org/a/b.m3u8"}, false},
-        ProgramStartCase{"none", {}, true}, ProgramStartCase{"empty", {"", "a", ""}, true},
+        ProgramStartCase{"none", {}, true},  // an empty parameter text
+        ProgramStartCase{"empty", {"", "a", ""}, true},
         ProgramStartCase{"blank", {"two words", " "}, true},
         ProgramStartCase{"tab_line_feed_vertical_tab", {"a\tb", "c\nd", "e\vf"}, true},
         ProgramStartCase{"quote", {"say \"hi\"", "\"", "\"\""}, true},
