@@ -99,12 +99,11 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   // A key that its first receiver (the focused control, else the window) leaves
   // alone passes on to each parent in turn; only the first sight of it counts.
   QWidget* const firstReceiver = focusWidget() != nullptr ? focusWidget() : this;
-  if (event->type() != QEvent::KeyPress || watched != firstReceiver) {
-    return QWidget::eventFilter(watched, event);
-  }
+  if (watched != firstReceiver) return QWidget::eventFilter(watched, event);
   int key = static_cast<QKeyEvent*>(event)->key();
   Guarded([this, &key] { FormKeyDown(key); });
   return key == 0;  // a handled key does not reach the focused control
