@@ -38,7 +38,6 @@ class RecordingCount {
 
   void Started();
   void Ended(RecordingEnd end);
-  int UnderWay() const { return underWay_; }
 
  private:
   std::function<void(bool)> showRecording_;
