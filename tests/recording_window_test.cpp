@@ -1,5 +1,6 @@
 // The Record and ffplay modes through the window, with fake ffmpeg and ffplay
 // programs that write down how they were started.
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <thread>
@@ -101,6 +102,9 @@ TEST_F(RecordingWindowTest, RecordHandsFfmpegTheExactArgumentsAndShowsTheRecordi
   EXPECT_EQ(form_->ProgressBar1->maximum(), 3000);
   EXPECT_TRUE(ShowsARecording());
   EXPECT_FALSE(form_->Timer1->isActive());
+  // A screen reader reads the status the label shows.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->Label9)->text(QAccessible::Name),
+            QStringLiteral("Start"));
 
   fakes_.Release(run);
   EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsNoRecording(); }));

@@ -49,7 +49,8 @@ void BuildForm1(TForm1& form) {
   const QFont large = TahomaFont(16);
 
   form.Label2 = PlaceLabel(form, "Label2", nullptr, 864, 468, 31, 13, "Label2", false);
-  form.Label9 = PlaceLabel(form, "Label9", "Recording status", 872, 360, 3, 13, "");
+  form.Label9 = PlaceLabel(form, "Label9", nullptr, 872, 360, 3, 13, "");
+  form.Label9->setAccessibleDescription(QStringLiteral("Recording status"));
   form.Label1 = PlaceLabel(form, "Label1", nullptr, 552, 15, 31, 13, "Label1", false);
   form.Label3 = PlaceLabel(form, "Label3", nullptr, 552, 38, 31, 13, "Label3", false);
   form.Label8 = PlaceLabel(form, "Label8", "Number of series found", 696, 160, 5, 19, "");
