@@ -78,7 +78,8 @@ class RecordingWindowTest : public WindowTest {
 
 TEST_F(RecordingWindowTest, RecordHandsFfmpegTheExactArgumentsAndShowsTheRecordingUntilItEnds) {
   fakes_.Hold(true);
-  form_->ProgressBar1->setMaximum(7);
+  form_->ProgressBar1->setMaximum(7);  // the start sets both from the broadcast length
+  form_->Label2->setText(QStringLiteral("7"));
   Record(0);
   const auto run = StartedRuns("ffmpeg", 1).front();
   // clang-format off
