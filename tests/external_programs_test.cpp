@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "playback/program_arguments.h"
@@ -55,7 +56,6 @@ TEST(RecordingCountTest, ShowsARecordingFromTheFirstStartUntilTheLastEnd) {
       }
     }
     EXPECT_EQ(log.log, c.log) << c.name;
-    EXPECT_EQ(count.UnderWay(), 0) << c.name;
   }
 }
 
@@ -131,8 +131,8 @@ double Duration(const std::string& input) {
 // packets the way the recording does.
 std::vector<std::string> PacketHashes(const std::string& input, const std::string& filter) {
   std::vector<std::string> hashes;
-  std::istringstream lines(Output("ffmpeg -v error -i " + Quoted(input) + " -map 0:a -c copy " +
-                                  filter + " -f framemd5 -"));
+  std::istringstream lines(Output("ffmpeg -nostdin -v error -i " + Quoted(input) +
+                                  " -map 0:a -c copy " + filter + " -f framemd5 -"));
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
@@ -159,6 +159,8 @@ TEST(RealRecordingTest, FfmpegCopiesADemoEpisodesAudioIntoAnM4a) {
   const CatalogueServiceProcess service(std::filesystem::path(ONDOLIN_DEMO_DIR) / "streams");
   const std::string address = service.StreamBase() + "/s0/index.m3u8";
   TempFolder work;
+  // An earlier recording of the same episode is replaced without a question.
+  const std::string file = work.Write("星空カフェ 第1回 夜.m4a", "an earlier recording").string();
   std::optional<RecordingEnd> end;
   {
     const WorkingFolder here(work.Path());
@@ -167,8 +169,6 @@ TEST(RealRecordingTest, FfmpegCopiesADemoEpisodesAudioIntoAnM4a) {
                            [&](RecordingEnd value) { end = value; });
   }
   EXPECT_EQ(end, RecordingEnd::kFinished);
-  const std::string file = (work.Path() / "星空カフェ 第1回 夜.m4a").string();
-  ASSERT_TRUE(std::filesystem::is_regular_file(file));
 
   EXPECT_EQ(AudioStream(file), "aac,audio,48000,1");
   EXPECT_EQ(AudioStream(file), AudioStream(address));

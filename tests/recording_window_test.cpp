@@ -1,5 +1,6 @@
 // The Record and ffplay modes through the window, with fake ffmpeg and ffplay
 // programs that write down how they were started.
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <thread>
@@ -39,11 +40,12 @@ class RecordingWindowTest : public WindowTest {
     form_->RadioButton2->setChecked(true);
     DoubleClick(form_->ListBox1, row);
   }
-  // Waits for the nth run of program (counted from 1) to start.
-  FakePrograms::Run StartedRun(const std::string& program, size_t n) const {
-    EXPECT_TRUE(PollUntil([&] { return fakes_.Runs(program).size() >= n; })) << program << n;
-    const auto runs = fakes_.Runs(program);
-    return runs.size() >= n ? runs[n - 1] : FakePrograms::Run{};
+  // Waits until count runs of program have started, and gives them.
+  std::vector<FakePrograms::Run> StartedRuns(const std::string& program, size_t count) const {
+    EXPECT_TRUE(PollUntil([&] { return fakes_.Runs(program).size() == count; })) << program;
+    auto runs = fakes_.Runs(program);
+    runs.resize(count);
+    return runs;
   }
   // Lets the window's event loop run until condition holds, for at most ten seconds.
   static bool ProcessEventsUntil(const std::function<bool()>& condition) {
@@ -76,9 +78,10 @@ class RecordingWindowTest : public WindowTest {
 
 TEST_F(RecordingWindowTest, RecordHandsFfmpegTheExactArgumentsAndShowsTheRecordingUntilItEnds) {
   fakes_.Hold(true);
-  form_->ProgressBar1->setMaximum(7);
+  form_->ProgressBar1->setMaximum(7);  // the start sets both from the broadcast length
+  form_->Label2->setText(QStringLiteral("7"));
   Record(0);
-  const auto run = StartedRun("ffmpeg", 1);
+  const auto run = StartedRuns("ffmpeg", 1).front();
   // clang-format off
   const std::vector<std::string> expected = {
       "-y",
@@ -100,6 +103,9 @@ TEST_F(RecordingWindowTest, RecordHandsFfmpegTheExactArgumentsAndShowsTheRecordi
   EXPECT_EQ(form_->ProgressBar1->maximum(), 3000);
   EXPECT_TRUE(ShowsARecording());
   EXPECT_FALSE(form_->Timer1->isActive());
+  // A screen reader reads the status the label shows.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->Label9)->text(QAccessible::Name),
+            QStringLiteral("Start"));
 
   fakes_.Release(run);
   EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsNoRecording(); }));
@@ -108,7 +114,7 @@ TEST_F(RecordingWindowTest, RecordHandsFfmpegTheExactArgumentsAndShowsTheRecordi
 
 TEST_F(RecordingWindowTest, ATitleWithALeadingHyphenStaysTheOutputFile) {
   Record(1);
-  const auto run = StartedRun("ffmpeg", 1);
+  const auto run = StartedRuns("ffmpeg", 1).front();
   ASSERT_FALSE(run.arguments.empty());
   EXPECT_EQ(run.arguments.back(), "./-y.m4a");
   EXPECT_EQ(run.arguments[4], "http://h/second.m3u8");
@@ -117,7 +123,7 @@ TEST_F(RecordingWindowTest, ATitleWithALeadingHyphenStaysTheOutputFile) {
 TEST_F(RecordingWindowTest, TheRecordingsEndReachesTheIndicatorsOnlyThroughTheWindowsThread) {
   fakes_.Hold(true);
   Record(0);
-  const auto run = StartedRun("ffmpeg", 1);
+  const auto run = StartedRuns("ffmpeg", 1).front();
   fakes_.Release(run);
   ASSERT_TRUE(PollUntil([&] { return fakes_.Ended(run); }));
   // The recording thread has seen ffmpeg end by now, but the window's thread has
@@ -180,8 +186,9 @@ TEST_F(RecordingWindowTest, TheIndicatorsShowARecordingUntilTheLastOneEnds) {
   fakes_.Hold(true);
   Record(0);
   Record(1);
-  const auto first = StartedRun("ffmpeg", 1);
-  const auto second = StartedRun("ffmpeg", 2);
+  const auto runs = StartedRuns("ffmpeg", 2);
+  const FakePrograms::Run& first = runs[0];
+  const FakePrograms::Run& second = runs[1];
   fakes_.Release(first);
   ASSERT_TRUE(PollUntil([&] { return fakes_.Ended(first); }));
   ProcessEventsFor(300);
@@ -201,7 +208,7 @@ TEST_F(RecordingWindowTest, TheIndicatorsShowARecordingUntilTheLastOneEnds) {
 TEST_F(RecordingWindowTest, ARecordingOutlivesTheWindow) {
   fakes_.Hold(true);
   Record(0);
-  const auto run = StartedRun("ffmpeg", 1);
+  const auto run = StartedRuns("ffmpeg", 1).front();
   form_.reset();
   fakes_.Release(run);
   EXPECT_TRUE(PollUntil([&] { return fakes_.Ended(run); }));

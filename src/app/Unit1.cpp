@@ -206,13 +206,15 @@ void TForm1::RecordEpisode() {
   platform::ProgramStart start = playback::RecordingStart(
       state.Tools.FfmpegPath, state.SelectedStreamAddress, state.SelectedTitle);
   state.RecordParams = start.parameterText;
-  recordings_.Started();
   // The recording thread only posts; the work runs on the window's thread, and only
   // while the window lives, so it may use this.
   playback::StartRecordingThread(std::move(start),
                                  [post = windowThread_.Poster(), this](playback::RecordingEnd end) {
                                    post([this, end] { recordings_.Ended(end); });
                                  });
+  // Its end reaches this thread only after the handler has returned, so counting the
+  // recording now is in time, and a thread that could not be made counts as none.
+  recordings_.Started();
 }
 
 void TForm1::ShowRecording(bool underWay) {

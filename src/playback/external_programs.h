@@ -15,8 +15,9 @@ enum class RecordingEnd { kFinished, kStartFailed };
 // calls it, possibly after the window is gone; it must then do nothing harmful.
 using RecordingEndHandOver = std::function<void(RecordingEnd)>;
 
-// Runs on a recording thread: starts the program (hidden), waits without a time limit
-// for its end, then hands the end over. Never ends the program itself.
+// Runs on a recording thread: starts the program (RecordingStart makes it hidden),
+// waits without a time limit for its end, then hands the end over. Never ends the
+// program itself.
 void RunRecording(const platform::ProgramStart& start, const RecordingEndHandOver& handOver);
 
 // Starts a thread of its own, which cleans up after itself, running RunRecording on
@@ -38,7 +39,6 @@ class RecordingCount {
 
   void Started();
   void Ended(RecordingEnd end);
-  int UnderWay() const { return underWay_; }
 
  private:
   std::function<void(bool)> showRecording_;

@@ -11,7 +11,9 @@ run="$(dirname "$0")/runs/$(date +%s%N)-$(basename "$0")-$$"
 printf '%s\n' "$@" > "$run.part" && mv "$run.part" "$run"
 if [ -e "$(dirname "$0")/hold" ]; then
   waited=0
-  while [ ! -e "$run.release" ] && [ $waited -lt 400 ]; do sleep 0.05; waited=$((waited + 1)); done
+  while [ -e "$run" ] && [ ! -e "$run.release" ] && [ $waited -lt 400 ]; do
+    sleep 0.05; waited=$((waited + 1))
+  done
 fi
 : > "$run.ended"
 )";

@@ -10,7 +10,8 @@
 
 // Fake ffmpeg and ffplay: shell scripts in a folder of their own. Each run writes its
 // arguments, one per line, to a run file, then, while the folder is held, waits for
-// its release (at most 20 seconds), and as its last act writes an end marker.
+// its release (at most 20 seconds, or until the folder is removed), and as its last
+// act writes an end marker.
 class FakePrograms {
  public:
   struct Run {
