@@ -115,6 +115,17 @@ TEST_F(VlcInstallDirTest, ReadsTheRegisteredFolder) {
       {"value", "[General]\nInstallDir=/opt/vlc folder\n", "libvlc.so.5", "/opt/vlc folder"},
       {"empty_value", "[General]\nInstallDir=\n", "libvlc.so.5", ""},
       {"no_value", "[General]\nOther=1\n", "libvlc.so.5", ""},
+      // The value is the raw text after "=": no INI list, escape or quote syntax.
+      {"comma", "[General]\nInstallDir=/opt/vlc, 3\n", "libvlc.so.5", "/opt/vlc, 3"},
+      {"backslashes", "[General]\nInstallDir=C:\\Program Files\\VideoLAN\\VLC\n", "libvlc.so.5",
+       "C:\\Program Files\\VideoLAN\\VLC"},
+      {"quotes_kept", "[General]\nInstallDir=\"/opt/vlc\"\n", "libvlc.so.5", "\"/opt/vlc\""},
+      {"blanks_around", "[General]\r\n  InstallDir = \t/opt/v l c \r\n", "libvlc.so.5",
+       "/opt/v l c"},
+      {"before_any_group", "InstallDir=/opt/vlc\n[Other]\nInstallDir=/elsewhere\n", "libvlc.so.5",
+       "/opt/vlc"},
+      {"other_group_only", "[Other]\nInstallDir=/elsewhere\n", "libvlc.so.5", ""},
+      {"second_equals", "[General]\nInstallDir=/opt/a=b;c\n", "libvlc.so.5", "/opt/a=b;c"},
       {"no_file_system_library", std::nullopt, "libvlc.so.5", std::nullopt},
       {"no_file_no_library", std::nullopt, "libondolin-absent.so.5", ""},
   };
