@@ -101,9 +101,16 @@ void TForm1::CheckVlcInstalled() {
 }
 
 void TForm1::LoadKeywordList() {
-  const auto keywords = settings::ReadKeywordList(env_.workingFolder);
-  if (!keywords || keywords->empty()) return;
-  for (const std::string& keyword : *keywords) ComboBox1->addItem(FromUtf8(keyword));
+  const auto list = settings::ReadKeywordList(env_.workingFolder);
+  if (!list) return;
+  if (list->cut) {
+    env_.messages.ShowMessage("keys.txt が大きすぎるため、先頭の" +
+                              std::to_string(settings::kMaxKeywords) + "行（" +
+                              std::to_string(settings::kMaxKeywordBytes >> 20) +
+                              " MB まで）だけを読み込みました。残りは省きました。");
+  }
+  if (list->keywords.empty()) return;
+  for (const std::string& keyword : list->keywords) ComboBox1->addItem(FromUtf8(keyword));
   ComboBox1->setCurrentIndex(0);
 }
 
