@@ -147,6 +147,16 @@ TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
   EXPECT_TRUE(messages_.errors.empty());
 }
 
+TEST_F(WindowTest, ABadCatalogueHostIsReportedAtTheFirstDownload) {
+  SetCorners(Corners({CornerJson("abc", "S1", "c1")}));
+  state_.CatalogueHost = service_->Host() + "/x?q#";
+  const size_t requests = RequestCount();
+  MakeForm();
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"EBadAddress"});
+  EXPECT_EQ(RequestCount(), requests);
+  EXPECT_FALSE(state_.NewArrivalsLoaded);
+}
+
 TEST_F(WindowTest, TriesTheDownloadAgainAfterAFailure) {
   SetCorners(Corners({CornerJson("abc", "S1", "c1")}));
   state_.CatalogueHost = "127.0.0.1:1";
