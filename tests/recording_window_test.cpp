@@ -28,6 +28,7 @@ class RecordingWindowTest : public WindowTest {
     SetCorners(kSeries);
     service_->SetDocument("series/S1_c1", kEpisodes);
     MakeForm();
+    form_->AutoPlay->setChecked(false);  // each test starts its episodes itself
     Search(QStringLiteral("Series"));
     Open(QStringLiteral("Series"));
   }
