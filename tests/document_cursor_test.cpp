@@ -167,6 +167,43 @@ TEST(DocumentCursorTest, AfterTheEndNextStaysFalseAndValuesReadAsNothing) {
   EXPECT_FALSE(cursor.Recurse());
 }
 
+struct EscapeCase {
+  const char* name;
+  const char* written;  // a member name and its string value, as written in the document
+  const char* read;     // the same text, escapes decoded
+};
+
+class SurrogateEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+// A lone surrogate escape reads as U+FFFD, in names and values alike, so that every
+// text the cursor hands out is valid UTF-8; valid pairs read as their character.
+TEST_P(SurrogateEscapeTest, KeyAndValueReadAsValidUtf8) {
+  const std::string written = GetParam().written;
+  DocumentCursor cursor(R"({"corners":[{")" + written + R"(":")" + written + R"("}]})");
+  ASSERT_TRUE(cursor.Find("corners[0]"));
+  cursor.Recurse();
+  ASSERT_TRUE(cursor.Next());
+  EXPECT_EQ(cursor.Key(), GetParam().read);
+  EXPECT_EQ(cursor.AsString(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurrogateEscapeTest,
+    testing::Values(EscapeCase{"lone_low", R"(\udc00)", "\xEF\xBF\xBD"},
+                    EscapeCase{"lone_high", R"(a\ud800b)",
+                               "a\xEF\xBF\xBD"
+                               "b"},
+                    EscapeCase{"high_then_no_low", R"(\uD800\u0041)",
+                               "\xEF\xBF\xBD"
+                               "A"},
+                    EscapeCase{"high_at_the_end", R"(\ud800)", "\xEF\xBF\xBD"},
+                    EscapeCase{"inverted_pair", R"(\udfb5\ud83c)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    EscapeCase{"high_before_a_pair", R"(\ud800\ud83c\udfb5)",
+                               "\xEF\xBF\xBD\xF0\x9F\x8E\xB5"},
+                    EscapeCase{"valid_pair", R"(\ud83c\udfb5)", "\xF0\x9F\x8E\xB5"},
+                    EscapeCase{"escaped_backslash", R"(\\udc00)", "\\udc00"}),
+    CaseName());
+
 struct BrokenCase {
   const char* name;
   std::string json;
@@ -192,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"html_page", "<html><body>404 Not Found</body></html>", ""},
         BrokenCase{"truncated", R"({"corners":[{"a":"1"},{"a":)", " a=1"},
         BrokenCase{"missing_comma", R"({"corners":[{"a":"1"} {"a":"2"}]})", " a=1"},
+        BrokenCase{"malformed_escape_after_a_high_surrogate",
+                   R"({"corners":[{"a":"1"},{"a":"\ud800\u12"}]})", " a=1"},
         BrokenCase{"invalid_utf8", "{\"corners\":[{\"a\":\"1\"},{\"a\":\"\xC3\x28\"}]}", " a=1"},
         BrokenCase{"error_in_passed_member", R"({"x":[1,,2],"corners":[{"a":"1"}]})", ""},
         BrokenCase{"nul_byte", std::string("{\"corners\":[{\"a\":\"1\"},\0{}]}", 25), " a=1"},
