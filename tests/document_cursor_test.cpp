@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/case_name.h"
@@ -203,6 +204,100 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"valid_pair", R"(\ud83c\udfb5)", "\xF0\x9F\x8E\xB5"},
                     EscapeCase{"escaped_backslash", R"(\\udc00)", "\\udc00"}),
     CaseName());
+
+struct FailedFindCase {
+  const char* name;
+  const char* json;
+  const char* path;
+};
+
+class FailedFindTest : public testing::TestWithParam<FailedFindCase> {};
+
+// Wherever a failed Find stopped reading, the cursor then stands nowhere, and the
+// next Find starts afresh.
+TEST_P(FailedFindTest, CursorReadsNothingUntilTheNextFind) {
+  DocumentCursor cursor(GetParam().json);
+  ASSERT_FALSE(cursor.Find(GetParam().path));
+  for (int step = 0; step < 4; ++step) {
+    EXPECT_FALSE(cursor.Recurse());
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_EQ(cursor.Key(), "");
+    EXPECT_EQ(cursor.Type(), ValueKind::None);
+    EXPECT_EQ(cursor.AsString(), "");
+    EXPECT_EQ(cursor.AsInteger(), 0);
+  }
+  const bool holdsCorners = std::string(GetParam().json).starts_with(R"({"corners":[)");
+  EXPECT_EQ(cursor.Find("corners[0]"), holdsCorners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedFindTest,
+    testing::Values(FailedFindCase{"top_level_array", R"([1,[2],{"a":3}])", "corners[0]"},
+                    FailedFindCase{"top_level_string", R"("corners")", "corners[0]"},
+                    FailedFindCase{"member_holds_object", R"({"corners":{"a":{}}})", "corners[0]"},
+                    FailedFindCase{"member_missing", R"({"x":[1]})", "corners[0]"},
+                    FailedFindCase{"index_past_the_end", R"({"corners":[1,[2]],"y":[]})",
+                                   "corners[5]"},
+                    FailedFindCase{"malformed_path", R"({"corners":[1]})", "corners"}),
+    CaseName());
+
+// After a failed continuation from the element found last, as well.
+TEST(DocumentCursorTest, FindPastTheLastElementAfterAnotherStandsNowhere) {
+  DocumentCursor cursor(R"({"corners":[{"a":1}],"b":{"c":2}})");
+  ASSERT_TRUE(cursor.Find("corners[0]"));
+  EXPECT_FALSE(cursor.Find("corners[1]"));
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_TRUE(cursor.Find("corners[0]"));
+}
+
+// A fuzzer drives the operations in any order: whatever came before, no operation
+// fails except with the errors the cursor reports, and Find then reads exactly what
+// it reads on a fresh cursor.
+TEST(DocumentCursorTest, AnyOrderOfOperationsLeavesFindAsOnAFreshCursor) {
+  const char* const documents[] = {R"({"corners":[{"a":[1,{"b":2}]},3,"t"],"x":{"y":[]}})",
+                                   R"([[1],{"corners":[2]}])",
+                                   R"({"corners":{"a":1}})",
+                                   R"({"corners":[{"a":1},{"a":)",
+                                   R"(7)",
+                                   ""};
+  const std::function<void(DocumentCursor&)> operations[] = {
+      [](DocumentCursor& c) { c.Find("corners[0]"); },
+      [](DocumentCursor& c) { c.Find("corners[2]"); },
+      [](DocumentCursor& c) { c.Find("x[0]"); },
+      [](DocumentCursor& c) { c.Find("corners"); },
+      [](DocumentCursor& c) { c.Recurse(); },
+      [](DocumentCursor& c) { c.Next(); },
+      [](DocumentCursor& c) { c.AsString(); },
+      [](DocumentCursor& c) { c.AsInteger(); },
+  };
+  constexpr size_t kCount = std::size(operations);
+  constexpr int kLength = 4;
+  const auto firstCorner = [](DocumentCursor& cursor) {
+    try {
+      const bool found = cursor.Find("corners[0]");
+      return std::to_string(found) + " " + std::to_string(static_cast<int>(cursor.Type()));
+    } catch (const std::runtime_error& error) {
+      return std::string(error.what());
+    }
+  };
+  for (const char* json : documents) {
+    DocumentCursor fresh(json);
+    const std::string expected = firstCorner(fresh);
+    size_t sequences = 1;
+    for (int i = 0; i < kLength; ++i) sequences *= kCount;
+    for (size_t sequence = 0; sequence < sequences; ++sequence) {
+      DocumentCursor cursor(json);
+      for (size_t rest = sequence, i = 0; i < kLength; ++i, rest /= kCount) {
+        try {
+          operations[rest % kCount](cursor);
+        } catch (const std::runtime_error&) {
+        }
+      }
+      ASSERT_EQ(firstCorner(cursor), expected) << json << " sequence " << sequence;
+    }
+  }
+}
 
 struct BrokenCase {
   const char* name;
