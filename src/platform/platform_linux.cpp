@@ -9,12 +9,12 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ranges>
 
 #include "platform/platform.h"
 #include "text/utf8.h"
@@ -81,8 +81,10 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   const std::string_view folders =
       configured != nullptr && *configured != '\0' ? configured : "/etc/xdg";
   const std::string relative = std::string(organisation) + '/' + std::string(application) + ".conf";
-  for (const auto part : std::views::split(folders, ':')) {
-    const std::string_view folder(part.begin(), part.end());
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string_view folder = folders.substr(start, end - start);
+    start = end + 1;
     if (folder.empty()) continue;
     const std::filesystem::path file = std::filesystem::path(folder) / relative;
     if (!std::filesystem::is_regular_file(file)) continue;
