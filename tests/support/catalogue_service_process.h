@@ -16,6 +16,7 @@ class CatalogueServiceProcess {
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
+  int Pid() const { return pid_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
   const TempFolder& Data() const { return data_; }
 
