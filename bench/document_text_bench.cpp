@@ -11,9 +11,11 @@
 
 namespace {
 
-// A body of about 32 MiB: Japanese text with CR LF line ends and a stray invalid byte.
-std::string Body() {
-  const std::string line = "{\"title\":\"午後のジャズアワー\",\"id\":\"AB12\xFF\"},\r\n";
+// A body of about 32 MiB: Japanese text with CR LF line ends and, when asked for,
+// a stray invalid byte on every line.
+std::string Body(bool withInvalidBytes) {
+  const std::string line = std::string("{\"title\":\"午後のジャズアワー\",\"id\":\"AB12") +
+                           (withInvalidBytes ? "\xFF" : "") + "\"},\r\n";
   std::string body;
   while (body.size() < (size_t{32} << 20)) body += line;
   return body;
@@ -38,7 +40,7 @@ std::string ThroughUtf16(const std::string& body) {
 
 template <class Convert>
 void Measure(benchmark::State& state, Convert convert) {
-  const std::string body = Body();
+  const std::string body = Body(state.range(0) != 0);
   long growth = 0;
   for (auto _ : state) {
     ResetPeak();
@@ -53,9 +55,9 @@ void Measure(benchmark::State& state, Convert convert) {
 }
 
 void BM_DocumentText(benchmark::State& state) { Measure(state, catalogue::DocumentText); }
-BENCHMARK(BM_DocumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentTextThroughUtf16Baseline(benchmark::State& state) { Measure(state, ThroughUtf16); }
-BENCHMARK(BM_DocumentTextThroughUtf16Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentTextThroughUtf16Baseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

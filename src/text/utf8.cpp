@@ -66,9 +66,12 @@ std::string ValidUtf8(std::string_view bytes) {
       [&length] { length += kReplacementCharacter.size(); });
   std::string text;
   text.reserve(length);
-  if (length == bytes.size()) return text.append(bytes);  // nothing to repair
-  ForEachRun(
-      bytes, [&text](std::string_view run) { text.append(run); },
-      [&text] { text.append(kReplacementCharacter); });
+  if (length == bytes.size()) {
+    text.append(bytes);  // nothing to repair
+  } else {
+    ForEachRun(
+        bytes, [&text](std::string_view run) { text.append(run); },
+        [&text] { text.append(kReplacementCharacter); });
+  }
   return text;
 }
