@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "text/split.h"
 #include "text/utf8.h"
 
 namespace platform {
@@ -81,10 +81,7 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   const std::string_view folders =
       configured != nullptr && *configured != '\0' ? configured : "/etc/xdg";
   const std::string relative = std::string(organisation) + '/' + std::string(application) + ".conf";
-  for (size_t start = 0; start <= folders.size();) {
-    const size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string_view folder = folders.substr(start, end - start);
-    start = end + 1;
+  for (const std::string_view folder : SplitAt(folders, ':')) {
     if (folder.empty()) continue;
     const std::filesystem::path file = std::filesystem::path(folder) / relative;
     if (!std::filesystem::is_regular_file(file)) continue;
