@@ -95,6 +95,21 @@ void BM_RawCornersUnvalidated(benchmark::State& state) {
   SetBytes(state, text);
 }
 
+// The raw pass reading in place, over a fresh copy of the text each time.
+void BM_RawCornersInPlace(benchmark::State& state) {
+  const std::string& text = NewArrivalsOf(state.range(0)).json;
+  for (auto _ : state) {
+    std::string copy = text;
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::InsituStringStream input(copy.data());
+    rapidjson::Reader reader;
+    if (reader.Parse<kCursorFlags | rapidjson::kParseInsituFlag>(input, ignore).IsError()) {
+      std::abort();
+    }
+  }
+  SetBytes(state, text);
+}
+
 void BM_CornerSearch(benchmark::State& state) {
   const std::string& text = NewArrivalsOf(state.range(0)).json;
   int64_t matches = 0;
@@ -151,6 +166,7 @@ void RegisterAll() {
   for (const int64_t corners : kCornerCounts) {
     benchmark::RegisterBenchmark("RawCorners", BM_RawCorners)->Arg(corners);
     benchmark::RegisterBenchmark("RawCornersUnvalidated", BM_RawCornersUnvalidated)->Arg(corners);
+    benchmark::RegisterBenchmark("RawCornersInPlace", BM_RawCornersInPlace)->Arg(corners);
     benchmark::RegisterBenchmark("CornerSearch", BM_CornerSearch)->Arg(corners);
   }
   benchmark::RegisterBenchmark("CornerWalk", BM_CornerWalk)->Arg(10000);

@@ -126,7 +126,7 @@ bool DocumentCursor::SeekElement(size_t count) {
 // The walk asks for elements 0, 1, 2, ... in turn. When the reader is still inside
 // the array found last time and has not read past the element found last time,
 // the rest of that element is passed over and the search goes on from there.
-bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
+bool DocumentCursor::ContinueToElement(size_t index) {
   PassCurrentContainer();
   while (stack_.size() > 2) {
     SkipToEndOfContainer();
@@ -134,7 +134,6 @@ bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
   }
   ClearCurrentValue();
   const size_t toPass = index - foundIndex_ - 1;
-  foundName_ = std::string(name);
   foundIndex_ = index;
   return SeekElement(toPass);
 }
@@ -143,7 +142,7 @@ bool DocumentCursor::Find(std::string_view path) {
   const ElementPath target = ParsePath(path);
   if (target.valid && stack_.size() >= 2 && !foundName_.empty() && target.index > foundIndex_ &&
       arrayValuesRead_ == foundIndex_ + 1 && target.name == foundName_) {
-    return ContinueToElement(target.name, target.index) || NotFound();
+    return ContinueToElement(target.index) || NotFound();
   }
   Restart();
   foundName_.clear();
@@ -257,8 +256,14 @@ int32_t DocumentCursor::AsInteger() const {
 void DocumentWalk(std::string_view text, std::string_view arrayName,
                   const std::function<void(DocumentCursor&, size_t element)>& visit) {
   DocumentCursor cursor(text);
-  const std::string prefix = std::string(arrayName) + "[";
-  for (size_t i = 0; cursor.Find(prefix + std::to_string(i) + "]"); ++i) {
+  std::string path;
+  const auto pathOf = [&](size_t i) -> const std::string& {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    path.assign(arrayName).append("[").append(std::string_view(digits, end)).append("]");
+    return path;
+  };
+  for (size_t i = 0; cursor.Find(pathOf(i)); ++i) {
     cursor.Recurse();
     while (cursor.Next()) {
       visit(cursor, i);

@@ -61,7 +61,7 @@ class DocumentCursor {
   bool NotFound();
   void ClearCurrentValue();
   bool SeekElement(size_t count);
-  bool ContinueToElement(std::string_view name, size_t index);
+  bool ContinueToElement(size_t index);
   void TakeValue(Token value, Token key = {});
   void PassCurrentContainer();
   void SkipToEndOfContainer();

@@ -101,35 +101,29 @@ std::string ReaderError(size_t offset, std::string_view what) {
 }  // namespace
 
 JsonTokenStream::JsonTokenStream(std::string_view text) {
-  // RapidJSON takes a NUL byte for the end of the text, so it reads only up to one.
-  const size_t nul = text.find('\0');
-  const size_t end = std::min({nul, text.size(), kMaxTextSize});
-  const bool tooLong = end == kMaxTextSize && end < std::min(nul, text.size());
+  const size_t end = std::min(text.size(), kMaxTextSize);
   text_.assign(text.substr(0, end));
   ReplaceLoneSurrogates(text_);
   rapidjson::InsituStringStream input(text_.data());
   Collector collector(*this);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
-  // An empty document holds nothing to read; that is not an error for the cursor.
-  const bool emptyText =
-      result.Code() == rapidjson::kParseErrorDocumentEmpty && nul == std::string_view::npos;
-  if (result.IsError() && !emptyText && !(tooLong && result.Offset() >= end)) {
-    pendingError_ = ReaderError(result.Offset(), rapidjson::GetParseError_En(result.Code()));
-  } else if (tooLong) {
+  // RapidJSON takes a NUL byte for the end of the text, so it stops at the first one.
+  const size_t stop = result.IsError() ? result.Offset() : input.Tell();
+  if (end < text.size() && stop >= end) {
     pendingError_ = ReaderError(end, "The text is longer than the reader takes.");
-  } else if (nul != std::string_view::npos) {
-    pendingError_ = ReaderError(nul, "A NUL character is not allowed here.");
+  } else if (result.IsError()) {
+    // An empty document holds nothing to read; that is not an error for the cursor.
+    if (result.Code() != rapidjson::kParseErrorDocumentEmpty || stop < text.size()) {
+      pendingError_ = ReaderError(stop, rapidjson::GetParseError_En(result.Code()));
+    }
+  } else if (stop < text.size()) {
+    pendingError_ = ReaderError(stop, "A NUL character is not allowed here.");
   }
 }
 
-void JsonTokenStream::Append(TokenKind kind, size_t start, size_t length) {
-  if ((count_ & kChunkMask) == 0)
-    chunks_.push_back(std::make_unique<PackedToken[]>(kChunkMask + 1));
-  chunks_.back()[count_ & kChunkMask] = {
-      static_cast<uint32_t>(start),
-      static_cast<uint32_t>(length << kKindBits) | static_cast<uint32_t>(kind)};
-  ++count_;
+void JsonTokenStream::AddChunk() {
+  chunks_.push_back(std::make_unique_for_overwrite<PackedToken[]>(kChunkMask + 1));
 }
 
 Token JsonTokenStream::AtEnd() const {

@@ -23,7 +23,7 @@ class JsonReaderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class TokenKind : uint8_t {
+enum class TokenKind : uint32_t {
   ObjectStart,
   ObjectEnd,
   ArrayStart,
@@ -78,7 +78,14 @@ class JsonTokenStream {
   static constexpr unsigned kChunkBits = 12;
   static constexpr size_t kChunkMask = (size_t{1} << kChunkBits) - 1;
 
-  void Append(TokenKind kind, size_t start = 0, size_t length = 0);
+  void Append(TokenKind kind, size_t start = 0, size_t length = 0) {
+    if ((count_ & kChunkMask) == 0) AddChunk();
+    chunks_.back()[count_ & kChunkMask] = {
+        static_cast<uint32_t>(start),
+        static_cast<uint32_t>(length << kKindBits) | static_cast<uint32_t>(kind)};
+    ++count_;
+  }
+  void AddChunk();
   Token AtEnd() const;
 
   std::string text_;  // the text, decoded in place; its end is the reader's end
