@@ -16,8 +16,9 @@ struct NewArrivals {
 
 // Corners of eight members in the order the search reads them (id, title, ...,
 // series_site_id, corner_site_id); titles of 6 to 20 characters, seven in ten
-// Japanese. keywordShare of the titles contain kKeyword.
-NewArrivals MakeNewArrivals(size_t corners, double keywordShare = 0.045);
+// Japanese. About keywordShare of the titles contain kKeyword: by default 44 of
+// the first 1,000.
+NewArrivals MakeNewArrivals(size_t corners, double keywordShare = 0.0515);
 
 // A series document with its "episodes" array.
 std::string MakeSeries(size_t episodes);

@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 #include <filesystem>
 
+#include "app/first_paint_report.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : platform::ExtraFontFiles()) {
     QFontDatabase::addApplicationFont(QString::fromStdString(file));
   }
+  ReportFirstPaintWhenAsked(application);
   QtMessageBoxes messages;
   return RunOndolin(application, messages,
                     StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});
