@@ -218,8 +218,17 @@ std::vector<Ratio> Ratios(const std::map<std::string, RecordingReporter::Result>
                       time(Name("EpisodeList", episodes)) / time(Name("RawSeries", episodes)),
                       1.3});
   }
+  ratios.push_back({"walk alone / raw pass, 10000 corners",
+                    time(Name("CornerWalk", 10000)) / time(Name("RawCorners", 10000)), 1.3});
   ratios.push_back({"corner search / walk alone (the keyword), 10000 corners",
                     time(Name("CornerSearch", 10000)) / time(Name("CornerWalk", 10000)), 1.1});
+  // For reference: the raw pass reading in place, as the token stream does, its copy
+  // of the text included.
+  for (const int64_t corners : kCornerCounts) {
+    ratios.push_back(
+        {"corner search / raw pass in place, " + std::to_string(corners) + " corners",
+         time(Name("CornerSearch", corners)) / time(Name("RawCornersInPlace", corners)), 1.35});
+  }
   const auto perCorner = [&](const char* benchmark, int64_t corners) {
     return time(Name(benchmark, corners)) / static_cast<double>(corners);
   };
