@@ -41,9 +41,24 @@ long ResidentKilobytes(pid_t pid) {
   return 0;
 }
 
+// The processor time all threads of a process have run, in nanoseconds: less
+// disturbed by the other work of a loaded machine than the time on the clock.
+int64_t ProcessorNanoseconds(pid_t pid) {
+  int64_t total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    int64_t running = 0;
+    schedstat >> running;
+    total += running;
+  }
+  return total;
+}
+
 struct Start {
-  double milliseconds = 0;  // from exec to the first paint
-  double megabytes = 0;     // resident once settled
+  double milliseconds = 0;           // from exec to the first paint
+  double processorMilliseconds = 0;  // run by the process until its first paint
+  double megabytes = 0;              // resident once settled
 };
 
 // Starts program in folder, waits for its first paint and a settled second, then ends it.
@@ -77,6 +92,7 @@ Start Measure(const std::vector<std::string>& command, const std::filesystem::pa
   Start start;
   if (painted != 0) {
     start.milliseconds = static_cast<double>(painted - started) / 1e6;
+    start.processorMilliseconds = static_cast<double>(ProcessorNanoseconds(pid)) / 1e6;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     start.megabytes = static_cast<double>(ResidentKilobytes(pid)) / 1024.0;
   }
@@ -131,14 +147,20 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> program = {ONDOLIN_PROGRAM};
   const std::vector<std::string> bare = {ONDOLIN_BARE_WINDOW, titles, bench::kKeyword};
-  std::vector<double> programTimes, bareTimes, programMemory, bareMemory;
+  std::vector<double> programTimes, bareTimes, programProcessor, bareProcessor, programMemory,
+      bareMemory;
   for (int round = 0; round < rounds; ++round) {
     const Start a = Measure(program, work.Path());
     const Start b = Measure(bare, work.Path());
-    std::printf("round %d: program %.1f ms %.1f MB, bare window %.1f ms %.1f MB\n", round + 1,
-                a.milliseconds, a.megabytes, b.milliseconds, b.megabytes);
+    std::printf(
+        "round %d: program %.1f ms (processor %.1f ms) %.1f MB, bare window %.1f ms "
+        "(processor %.1f ms) %.1f MB\n",
+        round + 1, a.milliseconds, a.processorMilliseconds, a.megabytes, b.milliseconds,
+        b.processorMilliseconds, b.megabytes);
     std::fflush(stdout);
     programTimes.push_back(a.milliseconds);
+    programProcessor.push_back(a.processorMilliseconds);
+    bareProcessor.push_back(b.processorMilliseconds);
     bareTimes.push_back(b.milliseconds);
     programMemory.push_back(a.megabytes);
     bareMemory.push_back(b.megabytes);
@@ -146,10 +168,13 @@ int main(int argc, char** argv) {
   // Each start of the program searched, so each one downloaded the new arrivals.
   std::printf("the service answered %zu requests\n", service.RequestLog().size());
   const double time = Median(programTimes) / Median(bareTimes);
+  const double processor = Median(programProcessor) / Median(bareProcessor);
   const double memory = Median(programMemory) / Median(bareMemory);
   std::printf("\nMedians of %d rounds          program  bare window  ratio  goal\n", rounds);
   std::printf("  exec to first paint (ms)  %7.1f  %11.1f  %5.2f  <= 1.15%s\n", Median(programTimes),
               Median(bareTimes), time, time <= 1.15 ? "" : "  MISSED");
+  std::printf("  processor to first paint (ms)%5.1f  %11.1f  %5.2f  (for reference)\n",
+              Median(programProcessor), Median(bareProcessor), processor);
   std::printf("  resident once settled (MB)%7.1f  %11.1f  %5.2f  <= 1.15%s\n",
               Median(programMemory), Median(bareMemory), memory, memory <= 1.15 ? "" : "  MISSED");
   return time <= 1.15 && memory <= 1.15 ? 0 : 2;
