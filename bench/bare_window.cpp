@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -13,23 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStyleFactory>
 #include <fstream>
 #include <string>
 
 #include "app/first_paint_report.h"
-#include "platform/platform.h"
+#include "app/window_look.h"
 
 namespace {
-
-QFont WindowFont(int pixelHeight, bool bold = false) {
-  QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  font.setPixelSize(pixelHeight);
-  font.setBold(bold);
-  return font;
-}
 
 enum class Kind {
   Label,
@@ -113,7 +102,7 @@ QWidget* Make(const Control& control, QWidget& window) {
       break;
   }
   widget->setGeometry(control.left, control.top, control.width, control.height);
-  if (control.fontHeight != 11) widget->setFont(WindowFont(control.fontHeight));
+  if (control.fontHeight != 11) widget->setFont(TahomaFont(control.fontHeight));
   widget->setVisible(control.kind != Kind::HiddenLabel && control.kind != Kind::HiddenButton);
   return widget;
 }
@@ -123,21 +112,17 @@ QWidget* Make(const Control& control, QWidget& window) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 3) return 1;
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-    QApplication::setStyle(style);
-  for (const std::string& file : platform::ExtraFontFiles()) {
-    QFontDatabase::addApplicationFont(QString::fromStdString(file));
-  }
+  ApplyWindowLook();
   ReportFirstPaintWhenAsked(application);
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("Ondolin"));
   window.resize(919, 545);
-  window.setFont(WindowFont(11));
+  window.setFont(TahomaFont(11));
   for (const Control& control : kControls) Make(control, window);
   auto* record = new QRadioButton(QStringLiteral("Record"), &window);
   record->setGeometry(750, 358, 113, 17);
-  record->setFont(WindowFont(16, true));
+  record->setFont(TahomaFont(16, true));
   QPalette recordColours = record->palette();
   recordColours.setColor(QPalette::WindowText, Qt::red);
   recordColours.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -147,18 +132,18 @@ int main(int argc, char** argv) {
   auto* keyword = new QComboBox(&window);
   keyword->setGeometry(52, 30, 181, 27);
   keyword->setEditable(true);
-  keyword->setFont(WindowFont(16));
+  keyword->setFont(TahomaFont(16));
   keyword->addItem(QString::fromUtf8(argv[2]));
   auto* series = new QListWidget(&window);
   series->setGeometry(48, 80, 625, 242);
-  series->setFont(WindowFont(16));
+  series->setFont(TahomaFont(16));
   std::ifstream titles(argv[1]);
   for (std::string title; std::getline(titles, title);)
     series->addItem(QString::fromStdString(title));
   series->sortItems();
   auto* count = new QLabel(QString::number(series->count()), &window);
   count->setGeometry(696, 160, 40, 19);
-  count->setFont(WindowFont(16));
+  count->setFont(TahomaFont(16));
 
   window.show();
   return application.exec();
