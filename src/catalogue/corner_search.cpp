@@ -7,7 +7,8 @@ namespace catalogue {
 void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
                    const std::function<void(CornerEntry)>& onMatch) {
   SearchCorners(
-      documentText, [&](std::string_view title) { return keyword.Matches(title); }, onMatch);
+      documentText, [&](std::string_view title) { return keyword.MatchesValidUtf8(title); },
+      onMatch);
 }
 
 void SearchCorners(std::string_view documentText,

@@ -23,6 +23,8 @@ class JsonReaderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// 32 bits wide although a byte would do: a narrower kind made every read of a token
+// stall on a store forwarded into a wider load.
 enum class TokenKind : uint32_t {
   ObjectStart,
   ObjectEnd,

@@ -49,11 +49,15 @@ void KeywordPattern::Compile() {
   compiled_ = std::move(compiled);
 }
 
-bool KeywordPattern::Matches(std::string_view title) {
+bool KeywordPattern::MatchesValidUtf8(std::string_view title) {
+  return Match(title, PCRE2_NO_UTF_CHECK);
+}
+
+bool KeywordPattern::Match(std::string_view title, uint32_t titleOptions) {
   if (!compiled_) Compile();
   const auto match = [&](uint32_t options) {
     return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(title.data()), title.size(), 0,
-                       PCRE2_NOTEMPTY | options, compiled_->match, nullptr);
+                       PCRE2_NOTEMPTY | titleOptions | options, compiled_->match, nullptr);
   };
   int result = match(0);
   // The compiled code backtracks on a small stack of its own; the interpreter takes
