@@ -1,6 +1,7 @@
 #include "service/catalogue_service.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -142,9 +143,13 @@ class RequestLog {
 
 // SO_REUSEADDR alone: a quick restart may reuse the port, but a port that another
 // server listens on is refused (the library's default SO_REUSEPORT would share it).
+// TCP_NODELAY, which accepted connections inherit: a response goes out as headers
+// and then body, and the body would otherwise wait some 40 ms on the client's
+// delayed acknowledgement of the headers.
 void ExclusivePortOptions(socket_t socket) {
   int yes = 1;
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 }  // namespace
