@@ -15,4 +15,7 @@ cmake --build build-asan -j"$(nproc)"
 export UBSAN_OPTIONS=print_stacktrace=1
 export ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1
 cd build-asan
-ctest --output-on-failure -j"$(nproc)"
+# The smoke run plays through the real, uninstrumented libvlc, whose own plugins
+# trip ASan in this process (an over-read in a stream probe, new freed with free);
+# it runs in the plain build.
+ctest --output-on-failure -j"$(nproc)" -E '^VlcSmokeTest\.'

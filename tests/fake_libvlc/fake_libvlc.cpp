@@ -6,6 +6,7 @@
 // WITHOUT_<function> leaves that function out.
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -17,8 +18,11 @@ std::map<const void*, std::string>& HandleNames() {
 }
 
 void* NewHandle(const char* kind) {
+  // A handle is the address of a byte that lives as long as the library: a test
+  // may end with a player that nothing gives back.
+  static std::deque<char> bytes;
   static int handed = 0;
-  void* handle = new char;
+  void* handle = &bytes.emplace_back();
   HandleNames()[handle] = kind + std::to_string(++handed);
   return handle;
 }
