@@ -2,6 +2,8 @@
 // Each operating system has one source file; CMake picks it.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +63,31 @@ struct ProgramStart {
   std::vector<std::string> arguments;  // the argument list, each value one argument
   std::string parameterText;           // the same list joined into one text (Windows hands
                                        // the program this text, other systems the list)
-  bool hidden = false;  // hidden: no window, and the program's output is discarded
+  bool hidden = false;                 // hidden: no window, and the program's output is discarded
 };
 using ProcessHandle = long long;
 // None when the program cannot be run (missing, not executable, refused).
 std::optional<ProcessHandle> StartProgram(const ProgramStart& start);
 // Waits without a time limit for the program's end and gives the handle back.
 void WaitForProgram(ProcessHandle process);
+
+// What the recorder (ondolin-record) adds; Linux only so far.
+// Runs a program hidden, with its standard output on a pipe: onOutput gets each
+// piece of output as it arrives, until the program closes it; its standard error is
+// discarded. Gives the exit code, or none when the program could not be run or was
+// ended by a signal.
+std::optional<int> RunProgramReadingOutput(const ProgramStart& start,
+                                           const std::function<void(std::string_view)>& onOutput);
+bool StandardOutputIsTerminal();
+// Replaces the file at path with bytes in one step: a temporary file beside it,
+// flushed to disk, renamed over path, and the folder flushed, so that a crash
+// leaves either the old or the new content. Throws std::system_error.
+void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
+// An exclusive lock on the file at path (created when missing), held until
+// UnlockFile or the end of the process. None when wait is false and another process
+// holds it. Throws std::system_error when the file cannot be opened.
+std::optional<int> LockFile(const std::filesystem::path& path, bool wait);
+void UnlockFile(int lock);
 
 // Closes a socket handle that the HTTP layer opened.
 void CloseSocket(long long socket);

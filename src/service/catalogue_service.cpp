@@ -177,11 +177,18 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_mount_point("/streams", streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
+    int streamPort = options.streamPort;
+    if (streamPort == 0) {
+      streamPort = streams.bind_to_any_port("127.0.0.1");
+    } else if (!streams.bind_to_port("127.0.0.1", streamPort)) {
+      streamPort = -1;
+    }
+    if (streamPort < 0) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
       return 3;
     }
+    if (options.streamPort == 0) out << "streams on http://127.0.0.1:" << streamPort << std::endl;
     streamThread = std::thread([&streams] { streams.listen_after_bind(); });
   }
 

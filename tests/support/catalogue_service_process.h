@@ -12,11 +12,17 @@
 // for them; the service reads them afresh at every request.
 class CatalogueServiceProcess {
  public:
-  CatalogueServiceProcess();
+  // withStreams: the data folder starts with a streams/ folder, served over HTTP on a
+  // free port of its own.
+  explicit CatalogueServiceProcess(bool withStreams = false);
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
+  // "http://127.0.0.1:N/streams", the address of the data folder's streams/.
+  std::string StreamBase() const {
+    return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
+  }
   const TempFolder& Data() const { return data_; }
 
   // A document with its body bytes and, optionally, a status line and headers
@@ -34,4 +40,5 @@ class CatalogueServiceProcess {
   TempFolder logFolder_;
   int pid_ = -1;
   int port_ = 0;
+  int streamPort_ = 0;
 };
