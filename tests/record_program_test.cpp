@@ -172,6 +172,11 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   const RunResult first = Record({"record", kShortSeries});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   const fs::path file = work_.Path() / "Short Test Clips 第3回.m4a";
+  // Not a terminal: plain lines, no live bar.
+  EXPECT_EQ(first.out,
+            "recording Short Test Clips 第3回 (0:40) to ./Short Test Clips 第3回.m4a\n"
+            "recorded " +
+                file.string() + " (0:40)\n");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   const auto tags = Tags(file);
   EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");

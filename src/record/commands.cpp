@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "app/settings/local_settings.h"
 #include "catalogue/keyword_pattern.h"

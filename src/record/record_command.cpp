@@ -1,10 +1,12 @@
+#include "record/commands.h"
+
 #include <QDateTime>
+#include <algorithm>
 #include <system_error>
 
 #include "app/settings/local_settings.h"
 #include "platform/platform.h"
 #include "record/catalogue_source.h"
-#include "record/commands.h"
 #include "record/episode_recorder.h"
 #include "record/history.h"
 #include "record/progress.h"

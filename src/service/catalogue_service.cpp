@@ -113,6 +113,13 @@ void ExclusivePortOptions(socket_t socket) {
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// Binds server to port on the loopback address, or to a free port when port is 0.
+// Gives the port bound, or -1.
+int BindLoopback(httplib::Server& server, int port) {
+  if (port == 0) return server.bind_to_any_port("127.0.0.1");
+  return server.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
 }  // namespace
 
 std::optional<std::string> DocumentNameFor(const std::string& path, const std::string& siteId,
@@ -157,12 +164,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
                   response);
   });
 
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    port = -1;
-  }
+  const int port = BindLoopback(server, options.port);
   if (port < 0) {
     err << "ondolin-catalogue: cannot listen on port " << options.port
         << " (is it already in use?)\n";
@@ -177,12 +179,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_mount_point("/streams", streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    int streamPort = options.streamPort;
-    if (streamPort == 0) {
-      streamPort = streams.bind_to_any_port("127.0.0.1");
-    } else if (!streams.bind_to_port("127.0.0.1", streamPort)) {
-      streamPort = -1;
-    }
+    const int streamPort = BindLoopback(streams, options.streamPort);
     if (streamPort < 0) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
