@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/spawn_arguments_linux.h"
 
 extern char** environ;
 
@@ -30,13 +31,7 @@ void ReadAll(int fd, const std::function<void(std::string_view)>& onOutput) {
 
 std::optional<int> RunProgramReadingOutput(const ProgramStart& start,
                                            const std::function<void(std::string_view)>& onOutput) {
-  const std::string path = ToSystemCodePage(start.program) + std::string(ProgramFileEnding());
-  std::vector<std::string> arguments{path};
-  for (const std::string& argument : start.arguments)
-    arguments.push_back(ToSystemCodePage(argument));
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  const SpawnArguments spawn(start);
 
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
@@ -46,7 +41,7 @@ std::optional<int> RunProgramReadingOutput(const ProgramStart& start,
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t process = 0;
-  const int failure = posix_spawn(&process, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failure = posix_spawn(&process, spawn.Path(), &actions, nullptr, spawn.Argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
   if (failure == 0) ReadAll(output[0], onOutput);
