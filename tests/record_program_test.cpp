@@ -1,7 +1,10 @@
 // ondolin-record run as a process against the real catalogue service on loopback,
 // recording the demo's streams with the real ffmpeg and ffprobe.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -141,10 +144,8 @@ class RecorderTest : public testing::Test {
     return names;
   }
 
-  // A series of its own in the catalogue: one 40-second episode whose stream is the
-  // playlist streams/<name>.m3u8 over the segments listed.
-  void AddSeries(const std::string& title, const std::vector<std::string>& segments) {
-    SetPlaylist(segments);
+  // A series of its own in the catalogue: one 40-second episode at streamUrl.
+  void AddSeries(const std::string& title, const std::string& streamUrl) {
     const std::string corners = ReadFile(service_.Data().Path() / "new_arrivals.json");
     const std::string corner = R"({"id": 999, "title": ")" + title +
                                R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
@@ -153,14 +154,16 @@ class RecorderTest : public testing::Test {
                           Replaced(corners, "\"corners\": [", "\"corners\": [" + corner));
     service_.Data().Write("series/T999_99.json", R"({"episodes": [{
         "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
-        "stream_url": ")" + service_.StreamBase() + R"(/own.m3u8",
+        "stream_url": ")" + streamUrl + R"(",
         "aa_contents_id": "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"}]})");
   }
 
-  void SetPlaylist(const std::vector<std::string>& segments) {
+  // The playlist streams/own.m3u8 over the segments listed.
+  std::string SetPlaylist(const std::vector<std::string>& segments) {
     std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
     for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
     service_.Data().Write("streams/own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    return service_.StreamBase() + "/own.m3u8";
   }
 
   CatalogueServiceProcess service_{true};
@@ -240,7 +243,7 @@ class BrokenStreamTest : public RecorderTest,
 TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   const std::vector<std::string> whole{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
                                        "s0/seg0003.ts"};
-  AddSeries("Broken Clips", GetParam().segments);
+  AddSeries("Broken Clips", SetPlaylist(GetParam().segments));
   const fs::path file = work_.Path() / "Broken Clips 第1回.m4a";
   work_.Write(file.filename(), "an earlier good recording");
 
@@ -270,6 +273,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      "it lasts 0:20 where the broadcast lasts 0:40"},
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
+
+// A stream server that takes the connection and never answers.
+TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
+  AddSeries("Stalled Clips",
+            "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent.m3u8");
+
+  const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
+  close(server);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
+                         "progress for 1 s"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+}
 
 struct FailureCase {
   std::string name;
@@ -308,6 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2,
                     "unknown option --everything"},
+        FailureCase{"StallTimeoutNotANumber",
+                    {"record", "--stall-timeout", "2m", "x"},
+                    {},
+                    {},
+                    2,
+                    "--stall-timeout needs a whole number of seconds above 0"},
         FailureCase{"NothingMatches",
                     {"record", "存在しない番組"},
                     {},

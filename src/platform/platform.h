@@ -2,6 +2,7 @@
 // Each operating system has one source file; CMake picks it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -74,10 +75,14 @@ void WaitForProgram(ProcessHandle process);
 // What the recorder (ondolin-record) adds; Linux only so far.
 // Runs a program hidden, with its standard output on a pipe: onOutput gets each
 // piece of output as it arrives, until the program closes it; its standard error is
-// discarded. Gives the exit code, or none when the program could not be run or was
-// ended by a signal.
-std::optional<int> RunProgramReadingOutput(const ProgramStart& start,
-                                           const std::function<void(std::string_view)>& onOutput);
+// discarded. A program that writes nothing for silenceLimit is ended.
+struct ProgramEnd {
+  std::optional<int> exitCode;  // none when it could not be run or was ended by a signal
+  bool silent = false;          // ended for writing nothing for silenceLimit
+};
+ProgramEnd RunProgramReadingOutput(const ProgramStart& start,
+                                   const std::function<void(std::string_view)>& onOutput,
+                                   std::optional<std::chrono::milliseconds> silenceLimit = {});
 bool StandardOutputIsTerminal();
 // Replaces the file at path with bytes in one step: a temporary file beside it,
 // flushed to disk, renamed over path, and the folder flushed, so that a crash

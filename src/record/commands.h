@@ -2,6 +2,7 @@
 // asked for could not be done, kBadUsage for arguments that ask for nothing sensible.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,10 +23,11 @@ int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, 
                     const Surroundings& surroundings, Console& console);
 
 struct RecordOptions {
-  std::vector<std::string> keywords;  // none: the lines of keys.txt
-  bool all = false;                   // every listed episode, not only the last
-  bool dryRun = false;                // tell what would be recorded, record nothing
-  std::filesystem::path folder;       // where recordings go; empty: the working folder
+  std::vector<std::string> keywords;     // none: the lines of keys.txt
+  bool all = false;                      // every listed episode, not only the last
+  bool dryRun = false;                   // tell what would be recorded, record nothing
+  std::filesystem::path folder;          // where recordings go; empty: the working folder
+  std::chrono::seconds stallLimit{120};  // see RecordTools
 };
 
 // Records the chosen episodes of every matching series that the history lacks.

@@ -36,8 +36,9 @@ std::optional<std::string> Verify(const RecordTools& tools, const std::filesyste
   arguments.push_back(file.string());
   std::string output;
   const auto exitCode = platform::RunProgramReadingOutput(
-      {tools.ffprobe, arguments, playback::JoinArguments(arguments), true},
-      [&](std::string_view piece) { output += piece; });
+                            {tools.ffprobe, arguments, playback::JoinArguments(arguments), true},
+                            [&](std::string_view piece) { output += piece; })
+                            .exitCode;
   if (!exitCode) return "ffprobe could not be run";
   const auto probed = ParseProbeOutput(output);
   if (*exitCode != 0 || !probed) return "ffprobe cannot read the recording";
@@ -75,12 +76,16 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
   const std::filesystem::path temporary = TemporaryPath(target);
   const std::vector<std::string> arguments = TaggedRecordArguments(series, episode, temporary);
   ProgressReader progress(onProgress);
-  const auto exitCode = platform::RunProgramReadingOutput(
+  const platform::ProgramEnd end = platform::RunProgramReadingOutput(
       {tools.ffmpeg, arguments, playback::JoinArguments(arguments), true},
-      [&](std::string_view piece) { progress.Feed(piece); });
+      [&](std::string_view piece) { progress.Feed(piece); }, tools.stallLimit);
+  const std::optional<int> exitCode = end.exitCode;
 
   RecordingOutcome outcome;
-  if (!exitCode) {
+  if (end.silent) {
+    outcome.failure = "the stream stalled: ffmpeg reported no progress for " +
+                      std::to_string(tools.stallLimit.count()) + " s";
+  } else if (!exitCode) {
     outcome.failure = "ffmpeg could not be run, or was ended by a signal";
   } else if (*exitCode != 0) {
     outcome.failure = "ffmpeg ended with exit code " + std::to_string(*exitCode) +

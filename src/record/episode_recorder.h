@@ -3,6 +3,7 @@
 // only AAC audio of the broadcast's length is renamed into place.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,9 @@ namespace record {
 struct RecordTools {
   std::string ffmpeg;  // full paths, without the file ending
   std::string ffprobe;
+  // How long ffmpeg may go without reporting progress (a stalled stream) before it
+  // is ended and the recording given up.
+  std::chrono::seconds stallLimit{120};
 };
 
 // The recording of title in folder, named as the window names it; a relative

@@ -1,5 +1,6 @@
 // ondolin-record: searches the catalogue and records episodes without the window.
 // See --help, or the README's section on the recorder.
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -16,13 +17,15 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       the series whose titles a keyword matches: title, site id, corner site id
   episodes [--json] SITE CORNER
       a series' episodes: title, air date, stream address, broadcast length
-  record [--latest | --all] [--dir DIR] [--dry-run] [KEYWORD...]
+  record [--latest | --all] [--dir DIR] [--dry-run] [--stall-timeout SECONDS]
+         [KEYWORD...]
       records the episodes of every series a keyword matches that the history
       does not hold yet: the last listed episode of each (--latest, the default)
       or every listed one (--all), into DIR or the working folder. Without
       keywords, every non-empty line of keys.txt is one. A recording is kept
       only when it is AAC audio of the broadcast's length; otherwise it is
-      reported and tried again on the next run.
+      reported and tried again on the next run. A stream that makes no progress
+      for SECONDS (120) is given up.
   history [--json]
       what has been recorded: when, the measured length, the file, the title
 
@@ -66,6 +69,14 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
       arguments.record.dryRun = true;
     } else if (argument == "--dir" && recording && i + 1 < argc) {
       arguments.record.folder = argv[++i];
+    } else if (argument == "--stall-timeout" && recording && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      int seconds = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
+        return "--stall-timeout needs a whole number of seconds above 0";
+      }
+      arguments.record.stallLimit = std::chrono::seconds(seconds);
     } else {
       return "unknown option " + std::string(argument) + " for " + arguments.command;
     }

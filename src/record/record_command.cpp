@@ -1,5 +1,3 @@
-#include "record/commands.h"
-
 #include <QDateTime>
 #include <algorithm>
 #include <system_error>
@@ -7,6 +5,7 @@
 #include "app/settings/local_settings.h"
 #include "platform/platform.h"
 #include "record/catalogue_source.h"
+#include "record/commands.h"
 #include "record/episode_recorder.h"
 #include "record/history.h"
 #include "record/progress.h"
@@ -53,7 +52,7 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings, MessageBo
                          ffmpeg.parent_path().string());
     return std::nullopt;
   }
-  return RecordTools{ffmpeg.string(), ffprobe.string()};
+  return RecordTools{ffmpeg.string(), ffprobe.string(), {}};
 }
 
 // Holds the history's lock for the rest of the run, waiting while another run holds it.
@@ -161,6 +160,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
   if (!options.dryRun) {
     tools = FindTools(surroundings, console.messages);
     if (!tools) return kFailed;
+    tools->stallLimit = options.stallLimit;
   }
   try {
     std::filesystem::create_directories(surroundings.historyFolder);
