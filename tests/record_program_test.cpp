@@ -91,8 +91,10 @@ class RecorderTest : public testing::Test {
     work_.Write("cataloguehost.txt", service_.Host());
   }
 
+  // Starts program (ondolin-record unless told) with arguments.
   QProcess* Start(const std::vector<std::string>& arguments,
-                  const std::map<std::string, std::string>& environment = {}) {
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::string& program = ONDOLIN_RECORD_BINARY) {
     auto* process = new QProcess();
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("SSL_CERT_FILE"),
@@ -108,7 +110,7 @@ class RecorderTest : public testing::Test {
     process->setChildProcessModifier([] { setpgid(0, 0); });
     QStringList list;
     for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-    process->start(QStringLiteral(ONDOLIN_RECORD_BINARY), list);
+    process->start(QString::fromStdString(program), list);
     process->waitForStarted(kDeadlineMs);
     return process;
   }
@@ -216,6 +218,29 @@ TEST_F(RecorderTest, AllRecordsEveryEpisodeIntoTheFolderGiven) {
   ASSERT_EQ(history.size(), 3u);
   for (size_t i = 0; i < history.size(); ++i) {
     EXPECT_NEAR(history[i].seconds, 20.0 + 10.0 * static_cast<double>(i), 1) << history[i].file;
+  }
+}
+
+// On a terminal (script's pseudo-terminal), each episode is one line whose bar is
+// redrawn as the recording goes, and which ends in its verdict.
+TEST_F(RecorderTest, OnATerminalEachEpisodeIsOneLiveLine) {
+  const std::string command =
+      std::string(ONDOLIN_RECORD_BINARY) + " record --all '" + kShortSeries + "'";
+  const RunResult run = Finish(Start({"-qec", command, "/dev/null"}, {}, "script"));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines;
+  std::istringstream text(run.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  for (int number = 1; number <= 3; ++number) {
+    const std::string length = "0:" + std::to_string(10 + 10 * number);
+    const std::string& line = lines[static_cast<size_t>(number - 1)];
+    EXPECT_TRUE(line.starts_with("\rShort Test Clips 第" + std::to_string(number) + "回 ["))
+        << line;
+    EXPECT_TRUE(line.ends_with("\rShort Test Clips 第" + std::to_string(number) +
+                               "回 [##############################] " + length + " / " + length +
+                               "  done\r"))
+        << line;
   }
 }
 

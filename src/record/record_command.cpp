@@ -114,15 +114,18 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
     console.out << "recording " << episode.title << " (" << FormatLength(total) << ") to "
                 << target.string() << std::endl;
   }
+  double recorded = 0;
   const RecordingOutcome outcome =
       RecordEpisode(tools, item.series, episode, target, [&](double seconds) {
+        recorded = seconds;
         if (console.terminal) {
           console.out << '\r' << ProgressLine(episode.title, seconds, total, kBarWidth)
                       << std::flush;
         }
       });
   if (console.terminal) {
-    console.out << '\r' << ProgressLine(episode.title, outcome.seconds, total, kBarWidth) << "  "
+    const double shown = outcome.failure ? recorded : outcome.seconds;
+    console.out << '\r' << ProgressLine(episode.title, shown, total, kBarWidth) << "  "
                 << (outcome.failure ? "not kept" : "done") << std::endl;
   }
   if (outcome.failure) {
@@ -140,8 +143,11 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
                                  " but cannot write the history: " + error.what());
     return false;
   }
-  console.out << "recorded " << file.string() << " (" << FormatLength(outcome.seconds) << ")"
-              << std::endl;
+  // On a terminal the bar's line has said it all.
+  if (!console.terminal) {
+    console.out << "recorded " << file.string() << " (" << FormatLength(outcome.seconds) << ")"
+                << std::endl;
+  }
   return true;
 }
 
