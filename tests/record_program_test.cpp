@@ -19,6 +19,7 @@
 #include "record/history.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
+#include "support/demo_service.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -28,20 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kDeadlineMs = 60'000;
 const std::string kShortSeries = "^Short Test Clips$";
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 struct RunResult {
   int exitCode = -1;
@@ -74,20 +61,7 @@ std::map<std::string, std::string> Tags(const fs::path& file) {
 class RecorderTest : public testing::Test {
  protected:
   void SetUp() override {
-    const fs::path demo = ONDOLIN_DEMO_DIR;
-    for (const auto& tone : fs::directory_iterator(demo / "streams")) {
-      fs::create_directory_symlink(tone.path(),
-                                   service_.Data().Path() / "streams" / tone.path().filename());
-    }
-    const auto serve = [&](const fs::path& relative) {
-      service_.Data().Write(relative,
-                            Replaced(ReadFile(demo / relative), "http://127.0.0.1:8480/streams",
-                                     service_.StreamBase()));
-    };
-    serve("new_arrivals.json");
-    for (const auto& series : fs::directory_iterator(demo / "series")) {
-      serve(fs::path("series") / series.path().filename());
-    }
+    ServeDemoCatalogue(service_);
     work_.Write("cataloguehost.txt", service_.Host());
   }
 
@@ -132,7 +106,7 @@ class RecorderTest : public testing::Test {
   }
 
   std::vector<record::HistoryEntry> History() const {
-    return record::ParseHistory(ReadFile(data_.Path() / "ondolin" / "history.jsonl"));
+    return record::ParseHistory(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"));
   }
 
   // Files in the working folder, hidden ones included.
@@ -148,12 +122,13 @@ class RecorderTest : public testing::Test {
 
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
   void AddSeries(const std::string& title, const std::string& streamUrl) {
-    const std::string corners = ReadFile(service_.Data().Path() / "new_arrivals.json");
-    const std::string corner = R"({"id": 999, "title": ")" + title +
-                               R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
-                               "corner_site_id": "99"}, )";
-    service_.Data().Write("new_arrivals.json",
-                          Replaced(corners, "\"corners\": [", "\"corners\": [" + corner));
+    std::string corners = ReadFileBytes(service_.Data().Path() / "new_arrivals.json");
+    const std::string opening = "\"corners\": [";
+    corners.insert(corners.find(opening) + opening.size(),
+                   R"({"id": 999, "title": ")" + title +
+                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
+                       "corner_site_id": "99"}, )");
+    service_.Data().Write("new_arrivals.json", corners);
     service_.Data().Write("series/T999_99.json", R"({"episodes": [{
         "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
         "stream_url": ")" + streamUrl + R"(",
@@ -277,7 +252,7 @@ TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   EXPECT_NE(broken.err.find("not kept: Broken Clips 第1回: " + GetParam().reason),
             std::string::npos)
       << broken.err;
-  EXPECT_EQ(ReadFile(file), "an earlier good recording");
+  EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   EXPECT_TRUE(History().empty());
 
@@ -395,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and nothing under the recording's final name; the next run records it.
 TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   ASSERT_EQ(Record({"record", kShortSeries}).exitCode, 0);
-  const std::string before = ReadFile(data_.Path() / "ondolin" / "history.jsonl");
+  const std::string before = ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl");
 
   QProcess* running = Start({"record", "星空カフェ"});  // 55 minutes: a few seconds of work
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -412,7 +387,7 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   kill(-static_cast<pid_t>(running->processId()), SIGKILL);
   Finish(running);
 
-  EXPECT_EQ(ReadFile(data_.Path() / "ondolin" / "history.jsonl"), before);
+  EXPECT_EQ(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"), before);
   EXPECT_FALSE(fs::exists(work_.Path() / "星空カフェ 第11回.m4a"));
 
   const RunResult again = Record({"record", "星空カフェ"});
