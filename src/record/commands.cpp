@@ -68,7 +68,12 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
     return kFailed;
   }
   console.out.flush();
-  if (listed.empty()) console.messages.ShowMessage("no series matches");
+  if (listed.empty()) {
+    std::string quoted;
+    for (const std::string& keyword : keywords)
+      quoted += (quoted.empty() ? "\"" : ", \"") + keyword + "\"";
+    console.messages.ShowMessage("no series matches " + quoted);
+  }
   return listed.empty() ? kFailed : kDone;
 }
 

@@ -169,12 +169,13 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     tools->stallLimit = options.stallLimit;
   }
   try {
-    std::filesystem::create_directories(surroundings.historyFolder);
-    if (!options.folder.empty() && !options.dryRun)
-      std::filesystem::create_directories(options.folder);
     // A dry run changes nothing, so it needs no lock.
-    const std::optional<int> lock =
-        options.dryRun ? std::nullopt : LockHistory(surroundings.historyFolder, console.messages);
+    std::optional<int> lock;
+    if (!options.dryRun) {
+      std::filesystem::create_directories(surroundings.historyFolder);
+      if (!options.folder.empty()) std::filesystem::create_directories(options.folder);
+      lock = LockHistory(surroundings.historyFolder, console.messages);
+    }
     History history(surroundings.historyFolder / "history.jsonl");
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
     bool failed = false;
