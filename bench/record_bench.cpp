@@ -58,8 +58,8 @@ double Timed(benchmark::State& state, const std::string& program, const QStringL
 }
 
 void BM_RecordFiftyMinutes(benchmark::State& state) {
-  CatalogueServiceProcess service(true);
-  ServeDemoCatalogue(service);
+  const DemoCatalogueService demo;
+  const CatalogueServiceProcess& service = demo.Service();
   const Series series = FiftyMinuteSeries();
   TempFolder work;
   work.Write("cataloguehost.txt", service.Host());

@@ -18,7 +18,6 @@
 
 #include "record/history.h"
 #include "support/case_name.h"
-#include "support/catalogue_service_process.h"
 #include "support/demo_service.h"
 #include "support/temp_folder.h"
 
@@ -60,10 +59,7 @@ std::map<std::string, std::string> Tags(const fs::path& file) {
 // catalogue, its streams served by the same service, and a history of its own.
 class RecorderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ServeDemoCatalogue(service_);
-    work_.Write("cataloguehost.txt", service_.Host());
-  }
+  void SetUp() override { work_.Write("cataloguehost.txt", demo_.Service().Host()); }
 
   // Starts program (ondolin-record unless told) with arguments.
   QProcess* Start(const std::vector<std::string>& arguments,
@@ -122,14 +118,14 @@ class RecorderTest : public testing::Test {
 
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
   void AddSeries(const std::string& title, const std::string& streamUrl) {
-    std::string corners = ReadFileBytes(service_.Data().Path() / "new_arrivals.json");
+    std::string corners = ReadFileBytes(demo_.Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
                    R"({"id": 999, "title": ")" + title +
                        R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
                        "corner_site_id": "99"}, )");
-    service_.Data().Write("new_arrivals.json", corners);
-    service_.Data().Write("series/T999_99.json", R"({"episodes": [{
+    demo_.Data().Write("new_arrivals.json", corners);
+    demo_.Data().Write("series/T999_99.json", R"({"episodes": [{
         "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
         "stream_url": ")" + streamUrl + R"(",
         "aa_contents_id": "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"}]})");
@@ -139,11 +135,11 @@ class RecorderTest : public testing::Test {
   std::string SetPlaylist(const std::vector<std::string>& segments) {
     std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
     for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
-    service_.Data().Write("streams/own.m3u8", playlist + "#EXT-X-ENDLIST\n");
-    return service_.StreamBase() + "/own.m3u8";
+    demo_.Data().Write("streams/own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    return demo_.Service().StreamBase() + "/own.m3u8";
   }
 
-  CatalogueServiceProcess service_{true};
+  DemoCatalogueService demo_;
   TempFolder work_;
   TempFolder data_;  // XDG_DATA_HOME
 };
@@ -422,7 +418,7 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   const RunResult episodes = Record({"episodes", field("site_id"), field("corner_site_id")});
   EXPECT_EQ(episodes.exitCode, 0) << episodes.err;
   EXPECT_NE(episodes.out.find("Short Test Clips 第2回\t2025年5月8日(木)午前9:00放送\t" +
-                              service_.StreamBase()),
+                              demo_.Service().StreamBase()),
             std::string::npos)
       << episodes.out;
   EXPECT_NE(episodes.out.find("\t0:30\n"), std::string::npos) << episodes.out;

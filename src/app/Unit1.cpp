@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include "app/form_layout.h"
@@ -9,6 +10,8 @@
 #include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
 #include "platform/platform.h"
+#include "playback/countdown.h"
+#include "playback/vlc_player.h"
 #include "text/utf8.h"
 
 TForm1* Form1 = nullptr;
@@ -17,6 +20,9 @@ namespace {
 
 constexpr int kSiteIdPart = 0;
 constexpr int kCornerSiteIdPart = 1;
+constexpr int kSpaceKey = 32;
+const QString kPauseCaption = QStringLiteral("Pause");
+const QString kResumeCaption = QStringLiteral("Resume");
 
 // Writes the lines and the broadcast length of an episode load into the window.
 class EpisodeListWriter : public catalogue::EpisodeListener {
@@ -29,7 +35,7 @@ class EpisodeListWriter : public catalogue::EpisodeListener {
   void SetBroadcastSeconds(int32_t seconds) override {
     state_.BroadcastSeconds = seconds;
     SetCaption(form_.Label2, QString::number(seconds));
-    form_.ProgressBar1->setMaximum(seconds);
+    form_.ProgressBar1->SetMax(seconds);
   }
 
  private:
@@ -51,6 +57,8 @@ TForm1::TForm1(FormEnvironment environment) : env_(std::move(environment)) {
 }
 
 TForm1::~TForm1() {
+  // libvlc's threads must not outlive the program's end.
+  playback::StopVlcPlayer(env_.state.CurrentPlayer);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -80,19 +88,21 @@ void TForm1::ConnectHandlers() {
   on(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
   on(Pause, &QPushButton::clicked, &TForm1::PauseClick);
   on(TrackBar1, &QSlider::valueChanged, &TForm1::TrackBar1Change);
-  // The window sees every key before the control that has the focus.
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  // The window sees every key before the control that has the focus, controls
+  // made later included.
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  // A key that its first receiver (the focused control, else the window) leaves
+  // alone passes on to each parent in turn; only the first sight of it counts.
+  QWidget* const firstReceiver = focusWidget() != nullptr ? focusWidget() : this;
+  if (event->type() != QEvent::KeyPress || watched != firstReceiver) {
+    return QWidget::eventFilter(watched, event);
+  }
   int key = static_cast<QKeyEvent*>(event)->key();
   Guarded([this, &key] { FormKeyDown(key); });
   return key == 0;  // a handled key does not reach the focused control
-}
-
-void TForm1::keyPressEvent(QKeyEvent* event) {
-  if (!eventFilter(this, event)) QWidget::keyPressEvent(event);
 }
 
 void TForm1::CheckVlcInstalled() {
@@ -168,11 +178,76 @@ void TForm1::Button1Click() {
   IdHTTP1.Disconnect();
 }
 
-// Playback and recording are wired to their controls here and built on the
-// playback layer.
-void TForm1::ListBox1DblClick() {}
-void TForm1::Button2Click() {}
-void TForm1::Timer1Timer() {}
-void TForm1::PauseClick() {}
-void TForm1::FormKeyDown(int&) {}
-void TForm1::TrackBar1Change() {}
+void TForm1::ListBox1DblClick() {
+  const int row = ListBox1->ItemIndex();
+  if (row < 0) return;
+  ModuleState& state = env_.state;
+  const auto episode = ListBox1->Object(row).value<size_t>();
+  if (episode >= state.EpisodeTable.size()) return;  // no episode outside the table is read
+  state.SelectedStreamAddress = state.EpisodeTable[episode].streamUrl;
+  state.SelectedTitle = state.EpisodeTable[episode].title;
+  SetCaption(Label2, QString::number(state.BroadcastSeconds));
+  ProgressBar1->SetMax(state.BroadcastSeconds);
+  if (RadioButton3->isChecked()) {
+    RecordEpisode();
+  } else if (RadioButton2->isChecked()) {
+    PlayWithFfplay();
+  } else {
+    PlayWithVlc();
+  }
+}
+
+void TForm1::RecordEpisode() {}
+
+void TForm1::PlayWithFfplay() {}
+
+void TForm1::PlayWithVlc() {
+  Button2->setEnabled(true);
+  playback::StartVlcPlayer(env_.state.CurrentPlayer,
+                           platform::ToSystemCodePage(env_.state.SelectedStreamAddress),
+                           env_.messages);
+  SwitchCountdownOn();
+}
+
+void TForm1::SwitchCountdownOn() {
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+void TForm1::Button2Click() {
+  playback::StopVlcPlayer(env_.state.CurrentPlayer);
+  Timer1->stop();
+}
+
+void TForm1::PauseClick() {
+  if (Pause->text() == kPauseCaption) {
+    Pause->setText(kResumeCaption);
+    Timer1->stop();
+  } else {
+    Pause->setText(kPauseCaption);
+    SwitchCountdownOn();
+  }
+  playback::PauseVlcPlayer(env_.state.CurrentPlayer);
+}
+
+void TForm1::FormKeyDown(int& key) {
+  if (key != kSpaceKey) return;
+  PauseClick();
+  key = 0;
+}
+
+void TForm1::TrackBar1Change() {
+  playback::SetVlcVolume(env_.state.CurrentPlayer, TrackBar1->value());
+}
+
+void TForm1::Timer1Timer() {
+  const auto tick = playback::TickCountdown(Label2->text().toStdString(), ProgressBar1->Max());
+  if (!tick) {
+    // Nothing has set the remaining seconds yet: there is nothing to count down.
+    Timer1->stop();
+    return;
+  }
+  ProgressBar1->SetPosition(tick->barPosition);
+  SetCaption(Label4, QString::fromStdString(tick->clock));
+  if (tick->remaining < 0) Timer1->stop();
+  SetCaption(Label2, QString::number(tick->remaining));
+}

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -16,9 +15,10 @@
 
 #include "app/activity_indicator.h"
 #include "app/list_box.h"
-#include "messages/message_boxes.h"
 #include "app/module_state.h"
+#include "app/progress_bar.h"
 #include "catalogue/http_client.h"
+#include "messages/message_boxes.h"
 
 // What the window needs from the program around it.
 struct FormEnvironment {
@@ -58,7 +58,7 @@ class TForm1 : public QWidget {
   QLabel* Label2;
   TListBox* ListBox2;
   QTimer* Timer1;
-  QProgressBar* ProgressBar1;
+  TProgressBar* ProgressBar1;
   QRadioButton* RadioButton3;
   TActivityIndicator* ActivityIndicator1;
   QLabel* Label9;
@@ -74,7 +74,6 @@ class TForm1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
@@ -83,6 +82,12 @@ class TForm1 : public QWidget {
   void LoadKeywordList();
   void FindFfmpegTools();
   void AutoOpenSingleMatch();
+  // The three ways of playing the episode that ListBox1DblClick has selected.
+  void RecordEpisode();
+  void PlayWithFfplay();
+  void PlayWithVlc();
+  // Switches the countdown on; a running countdown keeps its period.
+  void SwitchCountdownOn();
   // Runs the handling of a control event: an error that escapes it goes to the
   // general error display, and the window stays usable.
   template <class Handling>

@@ -8,9 +8,13 @@ namespace {
 
 constexpr int kDots = 8;
 
+QString TurningDescription() { return QStringLiteral("Turning"); }
+QString StillDescription() { return QStringLiteral("Still"); }
+
 }  // namespace
 
 TActivityIndicator::TActivityIndicator(QWidget* parent) : QWidget(parent) {
+  setAccessibleDescription(StillDescription());
   timer_.setInterval(100);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     step_ = (step_ + 1) % kDots;
@@ -24,6 +28,7 @@ void TActivityIndicator::SetAnimate(bool animate) {
   } else {
     timer_.stop();
   }
+  setAccessibleDescription(animate ? TurningDescription() : StillDescription());
   update();
 }
 

@@ -1,4 +1,5 @@
-// A small spinner that turns while animating and draws nothing otherwise.
+// A small spinner that turns while animating and draws nothing otherwise. Its
+// accessible description says which.
 #pragma once
 
 #include <QTimer>

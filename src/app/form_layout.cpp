@@ -49,12 +49,16 @@ void BuildForm1(TForm1& form) {
   const QFont large = TahomaFont(16);
 
   form.Label2 = PlaceLabel(form, "Label2", nullptr, 864, 468, 31, 13, "Label2", false);
-  form.Label9 = PlaceLabel(form, "Label9", "Recording status", 872, 360, 3, 13, "");
+  // A label's text is its accessible name, so that it is heard; its role is the description.
+  form.Label9 = PlaceLabel(form, "Label9", nullptr, 872, 360, 3, 13, "");
+  form.Label9->setAccessibleDescription(QStringLiteral("Recording status"));
   form.Label1 = PlaceLabel(form, "Label1", nullptr, 552, 15, 31, 13, "Label1", false);
   form.Label3 = PlaceLabel(form, "Label3", nullptr, 552, 38, 31, 13, "Label3", false);
-  form.Label8 = PlaceLabel(form, "Label8", "Number of series found", 696, 160, 5, 19, "");
+  form.Label8 = PlaceLabel(form, "Label8", nullptr, 696, 160, 5, 19, "");
+  form.Label8->setAccessibleDescription(QStringLiteral("Number of series found"));
   form.Label8->setFont(large);
-  form.Label4 = PlaceLabel(form, "Label4", "Remaining time", 726, 441, 31, 13, "Label4");
+  form.Label4 = PlaceLabel(form, "Label4", nullptr, 726, 441, 31, 13, "Label4");
+  form.Label4->setAccessibleDescription(QStringLiteral("Remaining time"));
 
   form.Button1 = Place<QPushButton>(form, "Button1", "Get episodes", 716, 45, 75, 25,
                                     QStringLiteral("Get Prog"));
@@ -75,9 +79,7 @@ void BuildForm1(TForm1& form) {
   form.ListBox2 = Place<TListBox>(form, "ListBox2", "Series list", 48, 80, 625, 242);
   form.ListBox2->setFont(large);
   form.ProgressBar1 =
-      Place<QProgressBar>(form, "ProgressBar1", "Broadcast progress", 48, 505, 625, 17);
-  form.ProgressBar1->setRange(0, 100);
-  form.ProgressBar1->setValue(0);
+      Place<TProgressBar>(form, "ProgressBar1", "Broadcast progress", 48, 505, 625, 17);
   form.ProgressBar1->setTextVisible(false);
   form.RadioButton3 = Place<QRadioButton>(form, "RadioButton3", "Record", 750, 358, 113, 17,
                                           QStringLiteral("Record"));
@@ -87,8 +89,8 @@ void BuildForm1(TForm1& form) {
   recordColours.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   form.RadioButton3->setPalette(recordColours);
   form.RadioButton3->setAutoFillBackground(true);
-  form.ActivityIndicator1 = Place<TActivityIndicator>(form, "ActivityIndicator1",
-                                                      "Recording in progress", 679, 343, 32, 32);
+  form.ActivityIndicator1 =
+      Place<TActivityIndicator>(form, "ActivityIndicator1", "Recording activity", 679, 343, 32, 32);
   form.ComboBox1 = Place<QComboBox>(form, "ComboBox1", "Keyword", 52, 30, 181, 27);
   form.ComboBox1->setEditable(true);
   form.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -100,8 +102,9 @@ void BuildForm1(TForm1& form) {
   form.Autosearch = Place<QCheckBox>(form, "Autosearch", "Search at start-up", 384, 6, 97, 17,
                                      QStringLiteral("Autosearch"));
   form.Autosearch->setChecked(true);
-  form.Pause = Place<QPushButton>(form, "Pause", "Pause or resume", 716, 465, 125, 30,
-                                  QStringLiteral("Pause"));
+  form.Pause =
+      Place<QPushButton>(form, "Pause", nullptr, 716, 465, 125, 30, QStringLiteral("Pause"));
+  form.Pause->setAccessibleDescription(QStringLiteral("Pause or resume"));
   form.Pause->setFont(large);
   form.TrackBar1 = Place<QSlider>(form, "TrackBar1", "Volume", 722, 289, 153, 17, Qt::Horizontal);
   form.TrackBar1->setRange(0, 100);

@@ -1,5 +1,6 @@
 // The program's data, which live for the whole run: the catalogue documents and
-// tables of the last search and load, and the tool paths.
+// tables of the last search and load, the episode being started, the tool paths and
+// the current VLC player.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "app/settings/local_settings.h"
 #include "catalogue/corner_search.h"
 #include "catalogue/episode_list.h"
+#include "playback/vlc_player.h"
 
 struct ModuleState {
   std::string CatalogueHost;
@@ -23,5 +25,11 @@ struct ModuleState {
   std::vector<catalogue::Episode> EpisodeTable;
   int32_t BroadcastSeconds = 0;
 
+  // The episode being started, as its list line's episode carries them.
+  std::string SelectedStreamAddress;
+  std::string SelectedTitle;
+
   settings::ToolPaths Tools;
+
+  playback::CurrentVlcPlayer CurrentPlayer;
 };

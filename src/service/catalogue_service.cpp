@@ -179,6 +179,8 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_mount_point("/streams", streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
+    streams.set_logger(
+        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
     const int streamPort = BindLoopback(streams, options.streamPort);
     if (streamPort < 0) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort

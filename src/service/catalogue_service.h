@@ -23,7 +23,7 @@ struct ServiceOptions {
   int streamPort = 8480;             // used only when the data folder has streams/; 0 picks
                                      // a free port, printed as "streams on http://127.0.0.1:N"
                                      // on the line before "listening on ..."
-  std::filesystem::path requestLog;  // one JSON line per request when set
+  std::filesystem::path requestLog;  // one JSON line per request, streams included, when set
 };
 
 // The document name that answers a request, or none when no document does.

@@ -106,10 +106,10 @@ def write_documents(out, stream_base):
 
 
 def encode_tone(source, folder):
-    """One long stream: a minute of the tone encoded once (8 kHz mono AAC at 8 kbit/s),
-    then copied end to end, with running timestamps, into segments."""
-    whole = folder / "whole.m3u8"
-    if whole.exists():
+    """One long stream, index.m3u8: a minute of the tone encoded once (8 kHz mono AAC at
+    8 kbit/s), then copied end to end, with running timestamps, into segments."""
+    whole = folder / "index.m3u8"
+    if whole.exists() and sum(d for d, _ in segments_of(whole)) >= 60 * max(SERIES_MINUTES) - 1:
         return
     folder.mkdir(parents=True, exist_ok=True)
     minute = folder / "minute.aac"
@@ -148,7 +148,7 @@ def write_streams(out):
     for tone, source in enumerate(TONES):
         folder = (out / "streams" / stream_name(tone, 0)).parent
         encode_tone(source, folder)
-        segments = segments_of(folder / "whole.m3u8")
+        segments = segments_of(folder / "index.m3u8")
         for seconds in lengths:
             write_playlist(folder, segments, seconds)
 

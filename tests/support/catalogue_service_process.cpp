@@ -8,33 +8,47 @@
 #include <fstream>
 #include <stdexcept>
 
-CatalogueServiceProcess::CatalogueServiceProcess(bool withStreams) {
+CatalogueServiceProcess::CatalogueServiceProcess() { Start(data_.Path(), std::nullopt); }
+
+CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& dataFolder,
+                                                 int streamPort) {
+  Start(dataFolder, streamPort);
+}
+
+// No streamPort: none given, for a folder without streams.
+void CatalogueServiceProcess::Start(const std::filesystem::path& dataFolder,
+                                    std::optional<int> streamPort) {
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe failed");
-  const std::string log = (logFolder_.Path() / "requests.jsonl").string();
-  const std::string data = data_.Path().string();
-  std::vector<const char*> arguments{
-      ONDOLIN_SERVICE_BINARY, "--port",        "0",        "--data", data.c_str(), "--certs",
-      ONDOLIN_CERT_DIR,       "--request-log", log.c_str()};
-  if (withStreams) {
-    std::filesystem::create_directory(data_.Path() / "streams");
-    arguments.insert(arguments.end(), {"--stream-port", "0"});
-  }
-  arguments.push_back(nullptr);
+  std::vector<std::string> arguments = {ONDOLIN_SERVICE_BINARY,
+                                        "--port",
+                                        "0",
+                                        "--data",
+                                        dataFolder,
+                                        "--certs",
+                                        ONDOLIN_CERT_DIR,
+                                        "--request-log",
+                                        logFolder_.Path() / "requests.jsonl"};
+  if (streamPort) arguments.insert(arguments.end(), {"--stream-port", std::to_string(*streamPort)});
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(output[1], STDOUT_FILENO);
     close(output[0]);
     close(output[1]);
-    execv(ONDOLIN_SERVICE_BINARY, const_cast<char* const*>(arguments.data()));
+    execv(ONDOLIN_SERVICE_BINARY, argv.data());
     _exit(127);
   }
   close(output[1]);
   FILE* stream = fdopen(output[0], "r");
   char line[256] = {};
-  bool started =
-      !withStreams || (std::fgets(line, sizeof line, stream) != nullptr &&
-                       std::sscanf(line, "streams on http://127.0.0.1:%d", &streamPort_) == 1);
+  // Asked to pick the stream port, the service names it on a line of its own first.
+  streamPort_ = streamPort.value_or(0);
+  bool started = streamPort_ != 0 || !streamPort ||
+                 (std::fgets(line, sizeof line, stream) != nullptr &&
+                  std::sscanf(line, "streams on http://127.0.0.1:%d", &streamPort_) == 1);
   started = started && std::fgets(line, sizeof line, stream) != nullptr &&
             std::sscanf(line, "listening on https://localhost:%d", &port_) == 1;
   std::fclose(stream);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,15 @@
 // for them; the service reads them afresh at every request.
 class CatalogueServiceProcess {
  public:
-  // withStreams: the data folder starts with a streams/ folder, served over HTTP on a
-  // free port of its own.
-  explicit CatalogueServiceProcess(bool withStreams = false);
+  CatalogueServiceProcess();
+  // Serves dataFolder as it stands, its streams on streamPort; 0 lets the service
+  // pick a free one.
+  CatalogueServiceProcess(const std::filesystem::path& dataFolder, int streamPort);
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
-  // "http://127.0.0.1:N/streams", the address of the data folder's streams/.
+  // "http://127.0.0.1:N/streams", the address of the served folder's streams/.
   std::string StreamBase() const {
     return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
   }
@@ -36,6 +38,8 @@ class CatalogueServiceProcess {
   static std::string CaFile();
 
  private:
+  void Start(const std::filesystem::path& dataFolder, std::optional<int> streamPort);
+
   TempFolder data_;
   TempFolder logFolder_;
   int pid_ = -1;

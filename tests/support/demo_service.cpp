@@ -12,19 +12,21 @@ std::string ReadFileBytes(const fs::path& file) {
   return bytes.str();
 }
 
-void ServeDemoCatalogue(const CatalogueServiceProcess& service) {
+DemoCatalogueService::DemoCatalogueService() {
   const fs::path demo = ONDOLIN_DEMO_DIR;
+  fs::create_directory(data_.Path() / "streams");
   for (const auto& tone : fs::directory_iterator(demo / "streams")) {
-    fs::create_directory_symlink(tone.path(),
-                                 service.Data().Path() / "streams" / tone.path().filename());
+    fs::create_directory_symlink(tone.path(), data_.Path() / "streams" / tone.path().filename());
   }
+  service_.emplace(data_.Path(), 0);
   const std::string demoBase = "http://127.0.0.1:8480/streams";
+  const std::string base = service_->StreamBase();
   const auto serve = [&](const fs::path& relative) {
     std::string text = ReadFileBytes(demo / relative);
     for (size_t at = text.find(demoBase); at != std::string::npos; at = text.find(demoBase, at)) {
-      text.replace(at, demoBase.size(), service.StreamBase());
+      text.replace(at, demoBase.size(), base);
     }
-    service.Data().Write(relative, text);
+    data_.Write(relative, text);
   };
   serve("new_arrivals.json");
   for (const auto& series : fs::directory_iterator(demo / "series")) {
