@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Ondolin needs.
+# Installs every Debian package that building, testing and running Ondolin needs,
+# or only the packages named as arguments.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   fonts-noto-cjk fonts-wine
   xvfb xauth
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -58,7 +58,7 @@ TEST_P(EpisodeLoadTest, ListsOneLinePerAirDate) {
   EXPECT_EQ(titles, GetParam().titles);
   EXPECT_EQ(form_->Label2->text().toStdString(), GetParam().label2);
   if (form_->Label2->text() != QStringLiteral("Label2")) {
-    EXPECT_EQ(form_->ProgressBar1->maximum(), form_->Label2->text().toInt());
+    EXPECT_EQ(form_->ProgressBar1->Max(), form_->Label2->text().toInt());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -50,6 +51,9 @@ TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
   fixed.Write("ffmpeg", "");
   named.Write("ffmpeg", "");
   const std::string namedPath = named.Path().string();
+  // A folder name beyond ASCII, named in a UTF-8 file: the path is made from UTF-8.
+  const std::string wideNamePath = namedPath + "/ツール é";
+  named.Write(platform::PathFromUtf8("ツール é/ffmpeg"), "");
   struct Case {
     const char* name;
     std::string fixedFolder;
@@ -82,6 +86,8 @@ TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
        }(),
        true, namedPath},
       {"utf8_mark", empty.Path().string(), "\xEF\xBB\xBF" + namedPath, true, namedPath},
+      {"folder_name_beyond_ascii", empty.Path().string(), "\xEF\xBB\xBF" + wideNamePath, true,
+       wideNamePath},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -334,6 +335,9 @@ TEST_P(SpaceKeyTest, EachPressTogglesPauseOnceAndGoesNoFurther) {
   EXPECT_EQ(filterClicks.count(), 0);
   EXPECT_EQ(pauseClicks.count(), 0);
   EXPECT_EQ(form_->ComboBox1->currentText(), keyword);
+  if (auto* textBox = qobject_cast<QLineEdit*>(target)) {
+    EXPECT_EQ(textBox->text(), QString());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,7 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"search_button", [](TForm1& f) -> QWidget* { return f.Filter; }},
                     SpaceCase{"pause_button", [](TForm1& f) -> QWidget* { return f.Pause; }},
                     SpaceCase{"episode_list", [](TForm1& f) -> QWidget* { return f.ListBox1; }},
-                    SpaceCase{"window", [](TForm1& f) -> QWidget* { return &f; }}),
+                    SpaceCase{"window", [](TForm1& f) -> QWidget* { return &f; }},
+                    // A text box made after the window was built.
+                    SpaceCase{"control_made_later",
+                              [](TForm1& f) -> QWidget* {
+                                auto* later = new QLineEdit(&f);
+                                later->show();
+                                return later;
+                              }}),
     CaseName());
 
 }  // namespace

@@ -118,14 +118,14 @@ class RecorderTest : public testing::Test {
 
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
   void AddSeries(const std::string& title, const std::string& streamUrl) {
-    std::string corners = ReadFileBytes(demo_.Data().Path() / "new_arrivals.json");
+    std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
                    R"({"id": 999, "title": ")" + title +
                        R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
                        "corner_site_id": "99"}, )");
-    demo_.Data().Write("new_arrivals.json", corners);
-    demo_.Data().Write("series/T999_99.json", R"({"episodes": [{
+    demo_.Service().Data().Write("new_arrivals.json", corners);
+    demo_.Service().Data().Write("series/T999_99.json", R"({"episodes": [{
         "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
         "stream_url": ")" + streamUrl + R"(",
         "aa_contents_id": "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"}]})");
@@ -135,7 +135,7 @@ class RecorderTest : public testing::Test {
   std::string SetPlaylist(const std::vector<std::string>& segments) {
     std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
     for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
-    demo_.Data().Write("streams/own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    demo_.Streams().Write("own.m3u8", playlist + "#EXT-X-ENDLIST\n");
     return demo_.Service().StreamBase() + "/own.m3u8";
   }
 

@@ -2,9 +2,7 @@
 // plays for a few seconds in a child process, and the service must have delivered
 // the stream's segments to it.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,18 +18,6 @@ namespace {
 
 constexpr const char* kPlaySeconds = "3";
 constexpr auto kDeadline = std::chrono::seconds(60);
-
-int FreeLoopbackPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  close(probe);
-  return bound ? ntohs(address.sin_port) : 0;
-}
 
 // Runs the smoke player with home as its home folder; its exit status, or -1 when
 // it had to be stopped at the deadline.
@@ -67,16 +53,14 @@ int RunPlayer(const std::string& streamAddress, const TempFolder& home,
 }
 
 TEST(VlcSmokeTest, RealLibvlcFetchesTheStreamSegments) {
-  const int streamPort = FreeLoopbackPort();
-  ASSERT_NE(streamPort, 0);
-  CatalogueServiceProcess service(ONDOLIN_DEMO_DIR, streamPort);
+  CatalogueServiceProcess service(std::filesystem::path(ONDOLIN_DEMO_DIR) / "streams");
   TempFolder home;
   home.Write(".asoundrc", "pcm.!default { type null }\n");
   TempFolder noSettings;
 
-  const std::string stream = "/streams/s0/";
+  const std::string stream = "/streams/s0/";  // as the service logs the target
   const int status = RunPlayer(
-      "http://127.0.0.1:" + std::to_string(streamPort) + stream + "index.m3u8", home, noSettings);
+      service.StreamBase() + "/s0/index.m3u8", home, noSettings);
   std::ostringstream playerOutput;
   playerOutput << std::ifstream(home.Path() / "player.log").rdbuf();
   EXPECT_EQ(status, 0) << playerOutput.str();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QThread>
 
 #include "app/form_layout.h"
 #include "app/settings/local_settings.h"
@@ -12,6 +13,7 @@
 #include "platform/platform.h"
 #include "playback/countdown.h"
 #include "playback/vlc_player.h"
+#include "playback/program_arguments.h"
 #include "text/utf8.h"
 
 TForm1* Form1 = nullptr;
@@ -45,7 +47,10 @@ class EpisodeListWriter : public catalogue::EpisodeListener {
 
 }  // namespace
 
-TForm1::TForm1(FormEnvironment environment) : env_(std::move(environment)) {
+TForm1::TForm1(FormEnvironment environment)
+    : env_(std::move(environment)),
+      recordings_([this](bool underWay) { ShowRecording(underWay); }, env_.messages),
+      windowThread_(this) {
   Form1 = this;
   CreateControls();
   ConnectHandlers();
@@ -94,12 +99,11 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   // A key that its first receiver (the focused control, else the window) leaves
   // alone passes on to each parent in turn; only the first sight of it counts.
   QWidget* const firstReceiver = focusWidget() != nullptr ? focusWidget() : this;
-  if (event->type() != QEvent::KeyPress || watched != firstReceiver) {
-    return QWidget::eventFilter(watched, event);
-  }
+  if (watched != firstReceiver) return QWidget::eventFilter(watched, event);
   int key = static_cast<QKeyEvent*>(event)->key();
   Guarded([this, &key] { FormKeyDown(key); });
   return key == 0;  // a handled key does not reach the focused control
@@ -197,9 +201,36 @@ void TForm1::ListBox1DblClick() {
   }
 }
 
-void TForm1::RecordEpisode() {}
+void TForm1::RecordEpisode() {
+  ModuleState& state = env_.state;
+  platform::ProgramStart start = playback::RecordingStart(
+      state.Tools.FfmpegPath, state.SelectedStreamAddress, state.SelectedTitle);
+  state.RecordParams = start.parameterText;
+  // The recording thread only posts; the work runs on the window's thread, and only
+  // while the window lives, so it may use this.
+  playback::StartRecordingThread(std::move(start),
+                                 [post = windowThread_.Poster(), this](playback::RecordingEnd end) {
+                                   post([this, end] { recordings_.Ended(end); });
+                                 });
+  // Its end reaches this thread only after the handler has returned, so counting the
+  // recording now is in time, and a thread that could not be made counts as none.
+  recordings_.Started();
+}
 
-void TForm1::PlayWithFfplay() {}
+void TForm1::ShowRecording(bool underWay) {
+  Q_ASSERT(QThread::currentThread() == thread());
+  SetCaption(Label9, underWay ? QStringLiteral("Start") : QString());
+  ActivityIndicator1->SetAnimate(underWay);
+  ActivityIndicator1->setVisible(underWay);
+}
+
+void TForm1::PlayWithFfplay() {
+  const ModuleState& state = env_.state;
+  playback::RunExternalPlayer(
+      playback::PlayerStart(state.Tools.FfplayPath, state.Tools.FfplayParams,
+                            state.SelectedStreamAddress),
+      env_.messages);
+}
 
 void TForm1::PlayWithVlc() {
   Button2->setEnabled(true);

@@ -17,8 +17,10 @@
 #include "app/list_box.h"
 #include "app/module_state.h"
 #include "app/progress_bar.h"
+#include "app/window_thread_link.h"
 #include "catalogue/http_client.h"
 #include "messages/message_boxes.h"
+#include "playback/external_programs.h"
 
 // What the window needs from the program around it.
 struct FormEnvironment {
@@ -88,12 +90,17 @@ class TForm1 : public QWidget {
   void PlayWithVlc();
   // Switches the countdown on; a running countdown keeps its period.
   void SwitchCountdownOn();
+  // Label9 and the spinner: a recording under way or none. Window's thread only.
+  void ShowRecording(bool underWay);
   // Runs the handling of a control event: an error that escapes it goes to the
   // general error display, and the window stays usable.
   template <class Handling>
   void Guarded(Handling&& handling);
 
   FormEnvironment env_;
+  playback::RecordingCount recordings_;
+  // Last, so that recording threads lose their way to the window first.
+  WindowThreadLink windowThread_;
 };
 
 // The one window, from the start of its construction until it is destroyed.

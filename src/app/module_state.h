@@ -31,5 +31,7 @@ struct ModuleState {
 
   settings::ToolPaths Tools;
 
+  std::string RecordParams;  // ffmpeg's parameter text at the latest Record start
+
   playback::CurrentVlcPlayer CurrentPlayer;
 };

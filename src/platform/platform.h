@@ -18,6 +18,17 @@ namespace platform {
 std::string ToSystemCodePage(std::string_view utf8);
 std::string FromSystemCodePage(std::string_view bytes);
 
+// Paths. The program keeps text as UTF-8; a path is made from it and read back only
+// through these two, which convert to and from the system's own form of file names
+// (UTF-16 on Windows, where a narrow std::string would be read in the ANSI code page).
+inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string PathToUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The debug output channel: the debugger's output on Windows. Elsewhere it is off
 // unless ONDOLIN_DEBUG_TRACE is set to a non-empty value other than 0, and then
 // writes one line per message to standard error.
@@ -64,7 +75,8 @@ struct ProgramStart {
   std::vector<std::string> arguments;  // the argument list, each value one argument
   std::string parameterText;           // the same list joined into one text (Windows hands
                                        // the program this text, other systems the list)
-  bool hidden = false;                 // hidden: no window, and the program's output is discarded
+  bool hidden = false;                 // hidden: no window, the program's output discarded, and the
+                                       // program out of reach of the terminal's interrupt
 };
 using ProcessHandle = long long;
 // None when the program cannot be run (missing, not executable, refused).

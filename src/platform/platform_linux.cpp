@@ -110,9 +110,19 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
+  // A hidden program gets a process group of its own, so that an interrupt typed at
+  // the terminal that runs this program does not end it (a recording finishes its file).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (start.hidden) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t process = 0;
   // glibc reports a program that cannot be executed as the spawn's own failure.
-  const int failure = posix_spawn(&process, spawn.Path(), &actions, nullptr, spawn.Argv(), environ);
+  const int failure =
+      posix_spawn(&process, spawn.Path(), &actions, &attributes, spawn.Argv(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) return std::nullopt;
   return process;

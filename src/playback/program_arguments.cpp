@@ -1,5 +1,7 @@
 #include "playback/program_arguments.h"
 
+#include <sstream>
+
 #include "platform/platform.h"
 
 namespace playback {
@@ -51,11 +53,33 @@ std::string RecordingFileName(std::string_view title) {
   return name + ".m4a";
 }
 
-std::vector<std::string> RecordArguments(const std::string& streamAddress,
-                                         std::string_view title) {
-  return {"-y",     "-http_seekable", "0",     "-i",     streamAddress,
-          "-loglevel", "quiet",       "-vn",   "-bsf",   "aac_adtstoasc",
-          "-acodec", "copy",          RecordingFileName(title)};
+std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title) {
+  // clang-format off
+  return {"-y",                       // overwrite an existing file without asking
+          "-http_seekable", "0",      // no partial requests
+          "-i", streamAddress,        // the input, one argument
+          "-loglevel", "quiet",       // print nothing
+          "-vn",                      // no video
+          "-bsf", "aac_adtstoasc",    // re-frame the stream's AAC for the .m4a container
+          "-acodec", "copy",          // copy the audio, no re-encoding
+          RecordingFileName(title)};  // the output file, one argument
+  // clang-format on
+}
+
+platform::ProgramStart RecordingStart(const std::string& ffmpegPath,
+                                      const std::string& streamAddress, std::string_view title) {
+  std::vector<std::string> arguments = RecordArguments(streamAddress, title);
+  std::string parameterText = JoinArguments(arguments);
+  return {ffmpegPath, std::move(arguments), std::move(parameterText), true};
+}
+
+platform::ProgramStart PlayerStart(const std::string& ffplayPath, const std::string& ffplayParams,
+                                   const std::string& streamAddress) {
+  std::vector<std::string> arguments;
+  std::istringstream options(ffplayParams);
+  for (std::string option; options >> option;) arguments.push_back(option);
+  arguments.push_back(streamAddress);
+  return {ffplayPath, std::move(arguments), ffplayParams + JoinArguments({streamAddress}), false};
 }
 
 }  // namespace playback

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace playback {
 
 // One parameter text that Windows programs (CommandLineToArgvW) split back into
@@ -18,7 +20,16 @@ std::string JoinArguments(const std::vector<std::string>& arguments);
 std::string RecordingFileName(std::string_view title);
 
 // ffmpeg's arguments for copying the audio of streamAddress into an .m4a file.
-std::vector<std::string> RecordArguments(const std::string& streamAddress,
-                                         std::string_view title);
+std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title);
+
+// The start of a recording: ffmpeg at ffmpegPath, hidden, with RecordArguments.
+platform::ProgramStart RecordingStart(const std::string& ffmpegPath,
+                                      const std::string& streamAddress, std::string_view title);
+
+// The start of ffplay at ffplayPath in its own window: the parameter text is
+// ffplayParams (blank-separated options ending in a blank) followed by the joined
+// stream address; the list holds the same options and the address.
+platform::ProgramStart PlayerStart(const std::string& ffplayPath, const std::string& ffplayParams,
+                                   const std::string& streamAddress);
 
 }  // namespace playback

@@ -113,13 +113,6 @@ void ExclusivePortOptions(socket_t socket) {
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-// Binds server to port on the loopback address, or to a free port when port is 0.
-// Gives the port bound, or -1.
-int BindLoopback(httplib::Server& server, int port) {
-  if (port == 0) return server.bind_to_any_port("127.0.0.1");
-  return server.bind_to_port("127.0.0.1", port) ? port : -1;
-}
-
 }  // namespace
 
 std::optional<std::string> DocumentNameFor(const std::string& path, const std::string& siteId,
@@ -164,7 +157,12 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
                   response);
   });
 
-  const int port = BindLoopback(server, options.port);
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
   if (port < 0) {
     err << "ondolin-catalogue: cannot listen on port " << options.port
         << " (is it already in use?)\n";
@@ -179,15 +177,14 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_mount_point("/streams", streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    streams.set_logger(
-        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
-    const int streamPort = BindLoopback(streams, options.streamPort);
-    if (streamPort < 0) {
+    streams.set_logger([&log](const httplib::Request& request, const httplib::Response&) {
+      log.Write(request);
+    });
+    if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
       return 3;
     }
-    if (options.streamPort == 0) out << "streams on http://127.0.0.1:" << streamPort << std::endl;
     streamThread = std::thread([&streams] { streams.listen_after_bind(); });
   }
 

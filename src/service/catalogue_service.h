@@ -20,9 +20,7 @@ struct ServiceOptions {
   int port = 8443;  // 0 picks a free port
   std::filesystem::path dataDir;
   std::filesystem::path certDir;     // ca.pem, server.pem, server-key.pem
-  int streamPort = 8480;             // used only when the data folder has streams/; 0 picks
-                                     // a free port, printed as "streams on http://127.0.0.1:N"
-                                     // on the line before "listening on ..."
+  int streamPort = 8480;             // used only when the data folder has streams/
   std::filesystem::path requestLog;  // one JSON line per request, streams included, when set
 };
 

@@ -1,6 +1,8 @@
 #include "support/catalogue_service_process.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,49 +10,57 @@
 #include <fstream>
 #include <stdexcept>
 
-CatalogueServiceProcess::CatalogueServiceProcess() { Start(data_.Path(), std::nullopt); }
+namespace {
 
-CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& dataFolder,
-                                                 int streamPort) {
-  Start(dataFolder, streamPort);
+// A loopback port that nothing listens on at the moment.
+int FreePort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(probe);
+  if (!bound) throw std::runtime_error("no free port");
+  return ntohs(address.sin_port);
 }
 
-// No streamPort: none given, for a folder without streams.
-void CatalogueServiceProcess::Start(const std::filesystem::path& dataFolder,
-                                    std::optional<int> streamPort) {
-  int output[2];
-  if (pipe(output) != 0) throw std::runtime_error("pipe failed");
+}  // namespace
+
+CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& streams) {
   std::vector<std::string> arguments = {ONDOLIN_SERVICE_BINARY,
                                         "--port",
                                         "0",
                                         "--data",
-                                        dataFolder,
+                                        data_.Path().string(),
                                         "--certs",
                                         ONDOLIN_CERT_DIR,
                                         "--request-log",
-                                        logFolder_.Path() / "requests.jsonl"};
-  if (streamPort) arguments.insert(arguments.end(), {"--stream-port", std::to_string(*streamPort)});
+                                        (logFolder_.Path() / "requests.jsonl").string()};
+  if (!streams.empty()) {
+    std::filesystem::create_directory_symlink(streams, data_.Path() / "streams");
+    streamPort_ = FreePort();
+    arguments.insert(arguments.end(), {"--stream-port", std::to_string(streamPort_)});
+  }
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  int output[2];
+  if (pipe(output) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
     dup2(output[1], STDOUT_FILENO);
     close(output[0]);
     close(output[1]);
-    execv(ONDOLIN_SERVICE_BINARY, argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(output[1]);
   FILE* stream = fdopen(output[0], "r");
   char line[256] = {};
-  // Asked to pick the stream port, the service names it on a line of its own first.
-  streamPort_ = streamPort.value_or(0);
-  bool started = streamPort_ != 0 || !streamPort ||
-                 (std::fgets(line, sizeof line, stream) != nullptr &&
-                  std::sscanf(line, "streams on http://127.0.0.1:%d", &streamPort_) == 1);
-  started = started && std::fgets(line, sizeof line, stream) != nullptr &&
-            std::sscanf(line, "listening on https://localhost:%d", &port_) == 1;
+  const bool started = std::fgets(line, sizeof line, stream) != nullptr &&
+                       std::sscanf(line, "listening on https://localhost:%d", &port_) == 1;
   std::fclose(stream);
   if (!started) throw std::runtime_error("the catalogue service did not start");
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +12,13 @@
 // for them; the service reads them afresh at every request.
 class CatalogueServiceProcess {
  public:
-  CatalogueServiceProcess();
-  // Serves dataFolder as it stands, its streams on streamPort; 0 lets the service
-  // pick a free one.
-  CatalogueServiceProcess(const std::filesystem::path& dataFolder, int streamPort);
+  // With a streams folder, the service also serves its HLS streams over plain HTTP
+  // on a free loopback port, under StreamBase().
+  explicit CatalogueServiceProcess(const std::filesystem::path& streams = {});
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
-  // "http://127.0.0.1:N/streams", the address of the served folder's streams/.
   std::string StreamBase() const {
     return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
   }
@@ -38,8 +35,6 @@ class CatalogueServiceProcess {
   static std::string CaFile();
 
  private:
-  void Start(const std::filesystem::path& dataFolder, std::optional<int> streamPort);
-
   TempFolder data_;
   TempFolder logFolder_;
   int pid_ = -1;

@@ -12,21 +12,22 @@ std::string ReadFileBytes(const fs::path& file) {
   return bytes.str();
 }
 
-DemoCatalogueService::DemoCatalogueService() {
-  const fs::path demo = ONDOLIN_DEMO_DIR;
-  fs::create_directory(data_.Path() / "streams");
-  for (const auto& tone : fs::directory_iterator(demo / "streams")) {
-    fs::create_directory_symlink(tone.path(), data_.Path() / "streams" / tone.path().filename());
+const TempFolder& DemoCatalogueService::LinkDemoStreams(const TempFolder& streams) {
+  for (const auto& tone : fs::directory_iterator(fs::path(ONDOLIN_DEMO_DIR) / "streams")) {
+    fs::create_directory_symlink(tone.path(), streams.Path() / tone.path().filename());
   }
-  service_.emplace(data_.Path(), 0);
+  return streams;
+}
+
+DemoCatalogueService::DemoCatalogueService() : service_(LinkDemoStreams(streams_).Path()) {
+  const fs::path demo = ONDOLIN_DEMO_DIR;
   const std::string demoBase = "http://127.0.0.1:8480/streams";
-  const std::string base = service_->StreamBase();
   const auto serve = [&](const fs::path& relative) {
     std::string text = ReadFileBytes(demo / relative);
     for (size_t at = text.find(demoBase); at != std::string::npos; at = text.find(demoBase, at)) {
-      text.replace(at, demoBase.size(), base);
+      text.replace(at, demoBase.size(), service_.StreamBase());
     }
-    data_.Write(relative, text);
+    service_.Data().Write(relative, text);
   };
   serve("new_arrivals.json");
   for (const auto& series : fs::directory_iterator(demo / "series")) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "support/catalogue_service_process.h"
@@ -10,18 +9,20 @@
 // The whole file's bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& file);
 
-// The build's demo catalogue, served by a service of its own over a folder of its
-// own: the demo's streams linked in and served on a free port, the documents copied
-// with their stream addresses moved to that port. Tests may add documents and
-// streams to the folder.
+// The build's demo catalogue, served by a service of its own: the documents copied
+// into its data folder with their stream addresses moved to its stream port, and a
+// streams folder of its own in which the demo's streams are linked. Tests may add
+// documents (Service().Data()) and streams (Streams()).
 class DemoCatalogueService {
  public:
   DemoCatalogueService();
 
-  const CatalogueServiceProcess& Service() const { return *service_; }
-  const TempFolder& Data() const { return data_; }
+  const CatalogueServiceProcess& Service() const { return service_; }
+  const TempFolder& Streams() const { return streams_; }
 
  private:
-  TempFolder data_;
-  std::optional<CatalogueServiceProcess> service_;
+  static const TempFolder& LinkDemoStreams(const TempFolder& streams);
+
+  TempFolder streams_;
+  CatalogueServiceProcess service_;
 };

@@ -13,7 +13,8 @@ std::string ProgramPath(const std::string& folder, const char* program) {
 }
 
 bool HoldsFfmpeg(const std::string& folder) {
-  return FileExists(ProgramPath(folder, "ffmpeg") + std::string(platform::ProgramFileEnding()));
+  return FileExists(platform::PathFromUtf8(ProgramPath(folder, "ffmpeg") +
+                                           std::string(platform::ProgramFileEnding())));
 }
 
 }  // namespace

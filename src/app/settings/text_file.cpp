@@ -18,7 +18,8 @@ namespace {
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw std::runtime_error("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    throw std::runtime_error("Cannot open file \"" + platform::PathToUtf8(path) + "\". " +
+                             std::strerror(errno));
   }
   try {
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -26,7 +27,7 @@ std::string ReadBytes(const std::filesystem::path& path) {
   } catch (const std::exception&) {
     // The stream buffer reports a failed read by throwing; reported below with the name.
   }
-  throw std::runtime_error("Cannot read file \"" + path.string() + "\".");
+  throw std::runtime_error("Cannot read file \"" + platform::PathToUtf8(path) + "\".");
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
