@@ -38,6 +38,60 @@ TEST(CatalogueAddressTest, PercentEncodesTheIdsOnly) {
   EXPECT_EQ(catalogue::PercentEncode("a-b_c.d~e f&g=h#i/é"), "a-b_c.d~e%20f%26g%3Dh%23i%2F%C3%A9");
 }
 
+TEST(CatalogueAddressTest, TakesOnlyAHostWithAnOptionalPort) {
+  struct Case {
+    std::string host;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"localhost", true},
+      {"localhost:8443", true},
+      {"radio.example-1.jp:65535", true},
+      {"127.0.0.1:9543", true},
+      {"[::1]:8443", true},
+      {"[2001:db8::7]", true},
+      {"[::ffff:127.0.0.1]:1", true},
+      {"", false},
+      {"localhost:", false},
+      {"localhost:0", false},
+      {"localhost:65536", false},
+      {"localhost:123456", false},
+      {"localhost:+1", false},
+      {"localhost:9543/x?q#", false},
+      {"localhost:9543/", false},
+      {"localhost?q", false},
+      {"localhost#f", false},
+      {"user@localhost", false},
+      {"localhost:1:2", false},
+      {std::string("localhost\0.example", 19), false},
+      {std::string("localhost:95\0", 13), false},
+      {"local host", false},
+      {" localhost", false},
+      {"-bad.example", false},
+      {"a..b", false},
+      {"256.1.1.1", false},
+      {"1.2.3", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"[zz::1]", false},
+      {"[]", false},
+      {"ホスト.example", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(catalogue::IsCatalogueHost(c.host), c.valid) << c.host;
+    EXPECT_EQ(catalogue::IsCatalogueAddress(catalogue::NewArrivalsAddress(c.host)), c.valid)
+        << c.host;
+    EXPECT_EQ(catalogue::IsCatalogueAddress(catalogue::SeriesAddress(c.host, "a/b?c", "#&=")),
+              c.valid)
+        << c.host;
+  }
+  EXPECT_FALSE(catalogue::IsCatalogueAddress("https://localhost:1/x"));
+  EXPECT_FALSE(catalogue::IsCatalogueAddress(
+      "https://h/radio-api/app/v1/web/ondemand/series?site_id=a&corner_site_id=b#x"));
+  EXPECT_FALSE(
+      catalogue::IsCatalogueAddress("http://h/radio-api/app/v1/web/ondemand/corners/new_arrivals"));
+}
+
 // Runs ondolin-catalogue with arguments; its exit code and what it wrote to stderr.
 std::pair<int, std::string> RunService(const QStringList& arguments) {
   QProcess service;

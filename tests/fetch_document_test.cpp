@@ -123,7 +123,8 @@ TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {
   };
   const Case cases[] = {
       // Port 1 on loopback has no listener: the connection is refused.
-      {"refused", CatalogueServiceProcess::CaFile(), "https://127.0.0.1:1/x", "EIdSocketError"},
+      {"refused", CatalogueServiceProcess::CaFile(), catalogue::NewArrivalsAddress("127.0.0.1:1"),
+       "EIdSocketError"},
       {"unknown_authority", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/ca.pem",
        catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
   };
@@ -134,6 +135,32 @@ TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {
     EXPECT_FALSE(FetchDocument(client, c.address, messages).has_value());
     EXPECT_EQ(messages.messages, std::vector<std::string>{c.message});
   }
+}
+
+// A host text that is more than a host and port never reaches the network: it
+// would otherwise ask another address (a path, query or fragment swallows the
+// document's path, a NUL cuts the address short).
+TEST_F(FetchDocumentTest, RefusesAHostThatIsMoreThanAHostAndPort) {
+  service_->SetDocument("new_arrivals", "{}");
+  service_->SetDocument("x", "{}");
+  const std::string host = service_->Host();
+  const std::string hosts[] = {
+      host + "/x?q#",
+      host + "/x#",
+      host + "?q=",
+      host + "#",
+      "user@" + host,
+      host + std::string(1, '\0') + "9",
+      host.substr(0, host.size() - 1) + '\0',
+  };
+  const size_t before = service_->RequestLog().size();
+  for (const std::string& bad : hosts) {
+    RecordingMessages messages;
+    EXPECT_FALSE(FetchDocument(client_, catalogue::NewArrivalsAddress(bad), messages));
+    EXPECT_FALSE(FetchDocument(client_, catalogue::SeriesAddress(bad, "S", "c"), messages));
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{"EBadAddress", "EBadAddress"})) << bad;
+  }
+  EXPECT_EQ(service_->RequestLog().size(), before);
 }
 
 }  // namespace

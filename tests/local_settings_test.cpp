@@ -29,7 +29,49 @@ TEST(KeywordListTest, ReadsOneKeywordPerLine) {
   for (const Case& c : cases) {
     TempFolder folder;
     folder.Write("keys.txt", c.bytes);
-    EXPECT_EQ(ReadKeywordList(folder.Path()), c.keywords) << c.name;
+    const auto list = ReadKeywordList(folder.Path());
+    ASSERT_TRUE(list) << c.name;
+    EXPECT_EQ(list->keywords, c.keywords) << c.name;
+    EXPECT_FALSE(list->cut) << c.name;
+  }
+}
+
+std::string Lines(size_t count, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += std::string(length, 'k') + '\n';
+  return text;
+}
+
+TEST(KeywordListTest, ReadsNoFurtherThanTheLimits) {
+  static_assert(settings::kMaxKeywords == 10'000 && settings::kMaxKeywordBytes == 1 << 20);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t keywords;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"as_many_lines_as_allowed", Lines(10'000, 3), 10'000, false},
+      {"one_line_too_many", Lines(10'001, 3), 10'000, true},
+      {"many_short_lines", Lines(200'000, 9), 10'000, true},
+      {"exactly_the_bytes_allowed", Lines(4096, 255), 4096, false},
+      // 200-byte lines: 5242 end within the first MiB, the next one after it.
+      {"too_many_bytes", Lines(10'000, 199), 5242, true},
+      {"byte_order_mark_counts", "\xEF\xBB\xBF" + Lines(4096, 255), 4095, true},
+      {"one_endless_line", std::string(3 << 20, 'k'), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.Write("keys.txt", c.bytes);
+    const auto list = ReadKeywordList(folder.Path());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->keywords.size(), c.keywords);
+    EXPECT_EQ(list->cut, c.cut);
+    for (const std::string& keyword : list->keywords) {
+      ASSERT_EQ(keyword.find_first_not_of('k'), std::string::npos);  // only whole lines
+      ASSERT_EQ(keyword.size(), list->keywords.front().size());
+    }
   }
 }
 
@@ -121,6 +163,17 @@ TEST_F(VlcInstallDirTest, ReadsTheRegisteredFolder) {
       {"value", "[General]\nInstallDir=/opt/vlc folder\n", "libvlc.so.5", "/opt/vlc folder"},
       {"empty_value", "[General]\nInstallDir=\n", "libvlc.so.5", ""},
       {"no_value", "[General]\nOther=1\n", "libvlc.so.5", ""},
+      // The value is the raw text after "=": no INI list, escape or quote syntax.
+      {"comma", "[General]\nInstallDir=/opt/vlc, 3\n", "libvlc.so.5", "/opt/vlc, 3"},
+      {"backslashes", "[General]\nInstallDir=C:\\Program Files\\VideoLAN\\VLC\n", "libvlc.so.5",
+       "C:\\Program Files\\VideoLAN\\VLC"},
+      {"quotes_kept", "[General]\nInstallDir=\"/opt/vlc\"\n", "libvlc.so.5", "\"/opt/vlc\""},
+      {"blanks_around", "[General]\r\n  InstallDir = \t/opt/v l c \r\n", "libvlc.so.5",
+       "/opt/v l c"},
+      {"before_any_group", "InstallDir=/opt/vlc\n[Other]\nInstallDir=/elsewhere\n", "libvlc.so.5",
+       "/opt/vlc"},
+      {"other_group_only", "[Other]\nInstallDir=/elsewhere\n", "libvlc.so.5", ""},
+      {"second_equals", "[General]\nInstallDir=/opt/a=b;c\n", "libvlc.so.5", "/opt/a=b;c"},
       {"no_file_system_library", std::nullopt, "libvlc.so.5", std::nullopt},
       {"no_file_no_library", std::nullopt, "libondolin-absent.so.5", ""},
   };

@@ -31,6 +31,19 @@ TEST_F(StartupTest, FillsTheKeywordBoxAndSearchesWithTheFirstLine) {
   EXPECT_EQ(Lines(form.ListBox2), std::vector<QString>{QStringLiteral("abc")});
 }
 
+TEST_F(StartupTest, ReadsTheFirstKeywordsOfALongFileAndSaysTheRestWasLeftOut) {
+  SetCorners("[]");
+  std::string keys;
+  for (int i = 0; i < 20'000; ++i) keys += "k" + std::to_string(i) + "\n";
+  work_.Write("keys.txt", keys);
+  TForm1& form = MakeForm();
+  ASSERT_EQ(form.ComboBox1->count(), 10'000);
+  EXPECT_EQ(form.ComboBox1->itemText(9'999), QStringLiteral("k9999"));
+  EXPECT_EQ(messages_.messages,
+            std::vector<std::string>{"keys.txt が大きすぎるため、先頭の10000行（1 MB "
+                                     "まで）だけを読み込みました。残りは省きました。"});
+}
+
 TEST_F(StartupTest, AKeywordFileWithoutLinesLeavesTheBoxAsItWas) {
   SetCorners("[]");
   work_.Write("keys.txt", "");

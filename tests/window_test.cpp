@@ -4,6 +4,7 @@
 #include "app/form_layout.h"
 #include "app/startup.h"
 #include "support/window_fixture.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -77,6 +78,29 @@ TEST_F(WindowTest, ListsMatchesSortedWithEachEntryKeepingItsKey) {
   EXPECT_EQ(form_->Label3->text(), QStringLiteral("cb"));
 }
 
+// CornerTable is the one place a listed series' key lives: each entry carries its
+// row there, and opening the entry reads the key from that row.
+TEST_F(WindowTest, EachEntryOpensTheKeyOfItsCornerTableRow) {
+  SetCorners(Corners({CornerJson("b", "SB", "cb"), CornerJson("A", "SA", "ca")}));
+  MakeForm();
+  Search(QStringLiteral("^[Ab]$"));
+  ASSERT_EQ(form_->ListBox2->count(), 2);
+  for (int row = 0; row < form_->ListBox2->count(); ++row) {
+    const auto tableRow = form_->ListBox2->Object(row).value<size_t>();
+    ASSERT_LT(tableRow, state_.CornerTable.size());
+    EXPECT_EQ(FromUtf8(state_.CornerTable[tableRow].title), form_->ListBox2->item(row)->text());
+  }
+  for (catalogue::CornerEntry& entry : state_.CornerTable) {
+    if (entry.title == "b") entry.key = {"SX", "cx"};
+  }
+  service_->SetDocument("series/SX_cx", R"({"episodes":[]})");
+  Open(QStringLiteral("b"));
+  const std::string last = service_->RequestLog().back();
+  EXPECT_NE(last.find(R"("site_id":"SX")"), std::string::npos) << last;
+  EXPECT_EQ(form_->Label1->text(), QStringLiteral("SX"));
+  EXPECT_EQ(form_->Label3->text(), QStringLiteral("cx"));
+}
+
 // Corners are read by position in groups of eight: a sixteen-member corner gives two
 // entries, and a group's eighth member holding an object is read in groups in turn.
 TEST_F(WindowTest, ReadsCornersByPositionInGroupsOfEight) {
@@ -121,6 +145,16 @@ TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
   }
   EXPECT_EQ(RequestCount(), requests);
   EXPECT_TRUE(messages_.errors.empty());
+}
+
+TEST_F(WindowTest, ABadCatalogueHostIsReportedAtTheFirstDownload) {
+  SetCorners(Corners({CornerJson("abc", "S1", "c1")}));
+  state_.CatalogueHost = service_->Host() + "/x?q#";
+  const size_t requests = RequestCount();
+  MakeForm();
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"EBadAddress"});
+  EXPECT_EQ(RequestCount(), requests);
+  EXPECT_FALSE(state_.NewArrivalsLoaded);
 }
 
 TEST_F(WindowTest, TriesTheDownloadAgainAfterAFailure) {

@@ -20,8 +20,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int kSiteIdPart = 0;
-constexpr int kCornerSiteIdPart = 1;
 constexpr int kSpaceKey = 32;
 const QString kPauseCaption = QStringLiteral("Pause");
 const QString kResumeCaption = QStringLiteral("Resume");
@@ -118,9 +116,16 @@ void TForm1::CheckVlcInstalled() {
 }
 
 void TForm1::LoadKeywordList() {
-  const auto keywords = settings::ReadKeywordList(env_.workingFolder);
-  if (!keywords || keywords->empty()) return;
-  for (const std::string& keyword : *keywords) ComboBox1->addItem(FromUtf8(keyword));
+  const auto list = settings::ReadKeywordList(env_.workingFolder);
+  if (!list) return;
+  if (list->cut) {
+    env_.messages.ShowMessage("keys.txt が大きすぎるため、先頭の" +
+                              std::to_string(settings::kMaxKeywords) + "行（" +
+                              std::to_string(settings::kMaxKeywordBytes >> 20) +
+                              " MB まで）だけを読み込みました。残りは省きました。");
+  }
+  if (list->keywords.empty()) return;
+  for (const std::string& keyword : list->keywords) ComboBox1->addItem(FromUtf8(keyword));
   ComboBox1->setCurrentIndex(0);
 }
 
@@ -147,8 +152,8 @@ void TForm1::FilterClick() {
   state.CornerTable.clear();
   catalogue::KeywordPattern keyword(ComboBox1->currentText().toStdString());
   catalogue::SearchCorners(state.NewArrivalsText, keyword, [&](catalogue::CornerEntry entry) {
-    ListBox2->AddItem(FromUtf8(entry.title),
-                      QStringList{FromUtf8(entry.key.siteId), FromUtf8(entry.key.cornerSiteId)});
+    // The entry carries its row of CornerTable, where its key is kept.
+    ListBox2->AddItem(FromUtf8(entry.title), QVariant::fromValue(state.CornerTable.size()));
     state.CornerTable.push_back(std::move(entry));
   });
   SetCaption(Label8, QString::number(ListBox2->count()));
@@ -161,13 +166,12 @@ void TForm1::AutoOpenSingleMatch() {}
 void TForm1::ListBox2DblClick() {
   const int row = ListBox2->ItemIndex();
   if (row < 0) return;
-  const QStringList key = ListBox2->Object(row).toStringList();
-  const QString& siteId = key.at(kSiteIdPart);
-  const QString& cornerSiteId = key.at(kCornerSiteIdPart);
-  env_.state.SeriesAddress = platform::ToSystemCodePage(catalogue::SeriesAddress(
-      env_.state.CatalogueHost, siteId.toStdString(), cornerSiteId.toStdString()));
-  SetCaption(Label1, siteId);
-  SetCaption(Label3, cornerSiteId);
+  const catalogue::CornerKey& key =
+      env_.state.CornerTable.at(ListBox2->Object(row).value<size_t>()).key;
+  env_.state.SeriesAddress = platform::ToSystemCodePage(
+      catalogue::SeriesAddress(env_.state.CatalogueHost, key.siteId, key.cornerSiteId));
+  SetCaption(Label1, FromUtf8(key.siteId));
+  SetCaption(Label3, FromUtf8(key.cornerSiteId));
   Button1Click();
 }
 

@@ -1,18 +1,20 @@
 #include "app/qt_message_boxes.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include "text/utf8.h"
 
-namespace {
-
-void Show(QMessageBox::Icon icon, const std::string& text) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(), FromUtf8(text), QMessageBox::Ok);
-  box.exec();
+std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const std::string& text) {
+  auto box = std::make_unique<QMessageBox>(icon, QApplication::applicationDisplayName(), QString(),
+                                           QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(FromUtf8(text));
+  return box;
 }
 
-}  // namespace
-
-void QtMessageBoxes::ShowMessage(const std::string& text) { Show(QMessageBox::NoIcon, text); }
-void QtMessageBoxes::ShowError(const std::string& text) { Show(QMessageBox::Critical, text); }
+void QtMessageBoxes::ShowMessage(const std::string& text) {
+  NewMessageBox(QMessageBox::NoIcon, text)->exec();
+}
+void QtMessageBoxes::ShowError(const std::string& text) {
+  NewMessageBox(QMessageBox::Critical, text)->exec();
+}

@@ -1,16 +1,119 @@
 #include "catalogue/catalogue_address.h"
 
+#include <algorithm>
+#include <charconv>
+#include <ranges>
+
 namespace catalogue {
 
+namespace {
+
+constexpr std::string_view kScheme = "https://";
+constexpr std::string_view kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
+constexpr std::string_view kSeriesPath = "/radio-api/app/v1/web/ondemand/series?site_id=";
+constexpr std::string_view kCornerSiteIdPart = "&corner_site_id=";
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsHexDigit(char c) {
+  return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool IsUnreserved(char c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+template <class Predicate>
+bool AllOf(std::string_view text, Predicate predicate) {
+  return std::all_of(text.begin(), text.end(), predicate);
+}
+
+// A whole number from min to max written in at most maxDigits decimal digits.
+bool IsNumberInRange(std::string_view text, int min, int max, size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits || !AllOf(text, IsAsciiDigit)) return false;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value >= min && value <= max;
+}
+
+// Dot-separated labels of letters, digits and hyphens; when every label is a
+// number, the name is read as an IPv4 address and must be one.
+bool IsHostName(std::string_view name) {
+  if (name.empty() || name.size() > 253) return false;
+  bool ipv4 = true;  // so far every label a number from 0 to 255
+  size_t labels = 0;
+  for (const auto part : std::views::split(name, '.')) {
+    const std::string_view label(part.begin(), part.end());
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+        !AllOf(label, [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-'; }))
+      return false;
+    ipv4 = ipv4 && IsNumberInRange(label, 0, 255, 3);
+    ++labels;
+  }
+  const bool numeric = AllOf(name, [](char c) { return IsAsciiDigit(c) || c == '.'; });
+  return !numeric || (ipv4 && labels == 4);
+}
+
+// The inside of an IPv6 literal's brackets: hexadecimal groups, colons and, for an
+// embedded IPv4 address, dots. What the network layer then makes of it is its own.
+bool IsIpv6Literal(std::string_view text) {
+  return text.size() >= 2 && text.size() <= 45 && text.find(':') != std::string_view::npos &&
+         AllOf(text, [](char c) { return IsHexDigit(c) || c == ':' || c == '.'; });
+}
+
+// Unreserved characters and %XX, as PercentEncode writes them.
+bool IsPercentEncoded(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsUnreserved(text[i])) continue;
+    if (text[i] != '%' || i + 2 >= text.size() || !IsHexDigit(text[i + 1]) ||
+        !IsHexDigit(text[i + 2]))
+      return false;
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string NewArrivalsAddress(std::string_view host) {
-  return "https://" + std::string(host) + "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
+  return std::string(kScheme) + std::string(host) + std::string(kNewArrivalsPath);
 }
 
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId) {
-  return "https://" + std::string(host) +
-         "/radio-api/app/v1/web/ondemand/series?site_id=" + PercentEncode(siteId) +
-         "&corner_site_id=" + PercentEncode(cornerSiteId);
+  return std::string(kScheme) + std::string(host) + std::string(kSeriesPath) +
+         PercentEncode(siteId) + std::string(kCornerSiteIdPart) + PercentEncode(cornerSiteId);
+}
+
+bool IsCatalogueHost(std::string_view host) {
+  size_t nameEnd = 0;
+  bool nameValid = false;
+  if (host.starts_with('[')) {
+    nameEnd = host.find(']');
+    if (nameEnd == std::string_view::npos) return false;
+    nameValid = IsIpv6Literal(host.substr(1, nameEnd - 1));
+    ++nameEnd;
+  } else {
+    nameEnd = std::min(host.find(':'), host.size());
+    nameValid = IsHostName(host.substr(0, nameEnd));
+  }
+  const std::string_view port = host.substr(nameEnd);
+  return nameValid &&
+         (port.empty() || (port.front() == ':' && IsNumberInRange(port.substr(1), 1, 65535, 5)));
+}
+
+bool IsCatalogueAddress(std::string_view address) {
+  if (!address.starts_with(kScheme)) return false;
+  address.remove_prefix(kScheme.size());
+  const size_t pathStart = address.find('/');
+  if (pathStart == std::string_view::npos || !IsCatalogueHost(address.substr(0, pathStart)))
+    return false;
+  const std::string_view path = address.substr(pathStart);
+  if (path == kNewArrivalsPath) return true;
+  if (!path.starts_with(kSeriesPath)) return false;
+  const std::string_view ids = path.substr(kSeriesPath.size());
+  const size_t split = ids.find(kCornerSiteIdPart);
+  return split != std::string_view::npos && IsPercentEncoded(ids.substr(0, split)) &&
+         IsPercentEncoded(ids.substr(split + kCornerSiteIdPart.size()));
 }
 
 std::string PercentEncode(std::string_view text) {
@@ -18,10 +121,7 @@ std::string PercentEncode(std::string_view text) {
   std::string encoded;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                            byte == '_' || byte == '~';
-    if (unreserved) {
+    if (IsUnreserved(c)) {
       encoded += c;
     } else {
       encoded += '%';

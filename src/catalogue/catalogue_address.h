@@ -15,6 +15,14 @@ std::string NewArrivalsAddress(std::string_view host);
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId);
 
+// A host name, an IPv4 address or an [IPv6] address, optionally with ":port".
+bool IsCatalogueHost(std::string_view host);
+
+// An address that NewArrivalsAddress or SeriesAddress builds from a catalogue host,
+// and nothing else: a host text holding a path, a query, a fragment or a NUL would
+// otherwise turn into a request for another address.
+bool IsCatalogueAddress(std::string_view address);
+
 // RFC 3986: every byte but the unreserved characters as %XX.
 std::string PercentEncode(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/catalogue_address.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -18,7 +19,9 @@ std::optional<std::string> FetchDocument(HttpClient& client, const std::string& 
                                          MessageBoxes& messages) {
   std::string body;
   try {
-    body = client.Get(platform::FromSystemCodePage(address));
+    const std::string url = platform::FromSystemCodePage(address);
+    if (!IsCatalogueAddress(url)) throw HttpError("EBadAddress", "not a catalogue address: " + url);
+    body = client.Get(url);
   } catch (const HttpError& error) {
     messages.ShowMessage(error.ClassName());
     return std::nullopt;

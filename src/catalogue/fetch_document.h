@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "messages/message_boxes.h"
 #include "catalogue/http_client.h"
+#include "messages/message_boxes.h"
 
 namespace catalogue {
 
@@ -14,8 +14,9 @@ namespace catalogue {
 // mark dropped, and every CR and LF removed wherever it stands.
 std::string DocumentText(std::string_view body);
 
-// Downloads address (text in the system's code page). On failure the user has
-// been shown the failure's class name, and nothing is returned.
+// Downloads address (text in the system's code page), which must be a catalogue
+// address (EBadAddress otherwise). On failure the user has been shown the
+// failure's class name, and nothing is returned.
 std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
                                          MessageBoxes& messages);
 

@@ -16,7 +16,7 @@ constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
 // The class names shown for failed downloads. The first two are the names users of
 // the program already know for those failures.
-std::string ClassNameOf(CURLcode code) {
+std::string ClassNameOf(CURL* curl, CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_CONNECT:
       return "EIdSocketError";
@@ -43,8 +43,15 @@ std::string ClassNameOf(CURLcode code) {
       return "EConnectionClosedEarly";
     case CURLE_SEND_ERROR:
       return "ESendFailed";
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t secured = 0;  // microseconds until the TLS handshake ended; 0: it never did
+      curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
+      return secured > 0 ? "EReadTimeout" : "EConnectTimeout";
+    }
     case CURLE_OUT_OF_MEMORY:
       return "EOutOfMemory";
+    case CURLE_FILESIZE_EXCEEDED:
+      return "EBodyTooLarge";
     default:
       return "EHttpTransferFailed";
   }
@@ -52,11 +59,31 @@ std::string ClassNameOf(CURLcode code) {
 
 }  // namespace
 
-// libcurl's C callbacks; each gets the client as its user pointer.
+// Where one response's body goes.
+struct BodySink {
+  CURL* curl;
+  size_t maxBytes;
+  std::string body;
+  bool tooLarge = false;
+};
+
+// libcurl's C callbacks; each gets the client (or the body sink) as its user pointer.
 struct CurlCallbacks {
   static size_t Body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * count;
+    if (bytes > sink->maxBytes - sink->body.size()) {
+      sink->tooLarge = true;
+      return 0;  // ends the transfer now
+    }
+    // A declared length is taken at once, so the body is never copied to grow.
+    curl_off_t declared = -1;
+    if (sink->body.empty() &&
+        curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+        declared > 0 && static_cast<size_t>(declared) <= sink->maxBytes)
+      sink->body.reserve(static_cast<size_t>(declared));
+    sink->body.append(data, bytes);
+    return bytes;
   }
 
   static int SocketOpened(void* user, curl_socket_t, curlsocktype) {
@@ -105,7 +132,8 @@ std::optional<std::string> CaFileFromEnvironment() {
   return std::string(file);
 }
 
-HttpClient::HttpClient(std::optional<std::string> caFile) : caFile_(std::move(caFile)) {
+HttpClient::HttpClient(std::optional<std::string> caFile, HttpLimits limits)
+    : caFile_(std::move(caFile)), limits_(limits) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -133,6 +161,12 @@ void* HttpClient::EnsureHandle() {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (caFile_) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_->c_str());
   curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never an environment proxy
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(limits_.connectTimeout.count()));
+  // Less than a byte a second for the stall time: nothing is arriving.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTimeout.count()));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Body);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOpened);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
@@ -151,18 +185,18 @@ void* HttpClient::EnsureHandle() {
 
 std::string HttpClient::Get(const std::string& url) {
   CURL* curl = static_cast<CURL*>(EnsureHandle());
-  std::string body;
+  BodySink sink{curl, limits_.maxBodyBytes, {}};
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK) {
     const std::string detail = *errorText != '\0' ? errorText : curl_easy_strerror(code);
-    throw HttpError(ClassNameOf(code), detail);
+    throw HttpError(sink.tooLarge ? "EBodyTooLarge" : ClassNameOf(curl, code), detail);
   }
-  return body;
+  return std::move(sink.body);
 }
 
 void HttpClient::Disconnect() {

@@ -1,8 +1,10 @@
 // The catalogue's HTTP client: one libcurl handle whose connection stays open from
 // a download until Disconnect. Every request is a plain HTTP/1.1 GET over TLS 1.2
-// and IPv4; error statuses and redirects come back as ordinary responses.
+// and IPv4; error statuses and redirects come back as ordinary responses. A stalled
+// connection and an oversized body end the request (HttpLimits).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,9 +29,21 @@ class HttpError : public std::runtime_error {
 // not read by itself; none means the system's trust store.
 std::optional<std::string> CaFileFromEnvironment();
 
+// How long a request may wait and how much it may take.
+struct HttpLimits {
+  // Connecting, the TLS handshake included.
+  std::chrono::milliseconds connectTimeout = std::chrono::seconds(30);
+  // No byte received for this long ends a transfer; a slow one that keeps moving
+  // goes on however long it takes.
+  std::chrono::seconds stallTimeout = std::chrono::seconds(60);
+  // A larger body ends the transfer as soon as it passes the cap (EBodyTooLarge).
+  size_t maxBodyBytes = size_t{64} << 20;
+};
+
 class HttpClient {
  public:
-  explicit HttpClient(std::optional<std::string> caFile = CaFileFromEnvironment());
+  explicit HttpClient(std::optional<std::string> caFile = CaFileFromEnvironment(),
+                      HttpLimits limits = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -43,6 +57,7 @@ class HttpClient {
   void* EnsureHandle();
 
   std::optional<std::string> caFile_;
+  HttpLimits limits_;
   void* handle_ = nullptr;   // CURL*
   void* headers_ = nullptr;  // curl_slist*
   TrafficTrace trace_;

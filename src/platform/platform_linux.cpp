@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QSettings>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <ranges>
 
 #include "platform/platform.h"
 #include "platform/spawn_arguments_linux.h"
@@ -44,21 +45,50 @@ void DebugOutput(std::string_view utf8) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(utf8.size()), utf8.data());
 }
 
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+// The text after "=" of the line "name=..." in the [General] group (or before any
+// group) of an INI file, as it stands but for the blanks around it: commas,
+// backslashes and quotes are part of a folder name here, not INI syntax. Empty
+// when the file holds no such line.
+std::string RawIniValue(std::ifstream& file, std::string_view name) {
+  bool inGeneral = true;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    const std::string_view text = TrimBlanks(line);
+    if (text.starts_with('[')) {
+      inGeneral = text == "[General]";
+      continue;
+    }
+    const size_t equals = text.find('=');
+    if (inGeneral && equals != std::string_view::npos && TrimBlanks(text.substr(0, equals)) == name)
+      return std::string(TrimBlanks(text.substr(equals + 1)));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::optional<std::string> ReadMachineSetting(std::string_view organisation,
                                               std::string_view application, std::string_view name) {
   const char* configured = std::getenv("XDG_CONFIG_DIRS");
-  const QString folders = configured != nullptr && *configured != '\0'
-                              ? QString::fromLocal8Bit(configured)
-                              : QStringLiteral("/etc/xdg");
-  const QString relative =
-      QString::fromStdString(std::string(organisation) + '/' + std::string(application) + ".conf");
-  for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
-    const QString file = folder + u'/' + relative;
-    if (!std::filesystem::is_regular_file(file.toStdString())) continue;
-    // Qt's INI reader on the explicit path: the same syntax as QSettings' native
-    // format here, without its search folders, which Qt fixes at first use.
-    const QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QString::fromStdString(std::string(name))).toString().toStdString();
+  const std::string_view folders =
+      configured != nullptr && *configured != '\0' ? configured : "/etc/xdg";
+  const std::string relative = std::string(organisation) + '/' + std::string(application) + ".conf";
+  for (const auto part : std::views::split(folders, ':')) {
+    const std::string_view folder(part.begin(), part.end());
+    if (folder.empty()) continue;
+    const std::filesystem::path file = std::filesystem::path(folder) / relative;
+    if (!std::filesystem::is_regular_file(file)) continue;
+    std::ifstream stream(file, std::ios::binary);
+    return RawIniValue(stream, name);
   }
   return std::nullopt;
 }

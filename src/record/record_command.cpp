@@ -25,11 +25,18 @@ struct PlannedEpisode {
 EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
 
 // The keywords of the arguments, or else every non-empty line of keys.txt.
-std::vector<std::string> Keywords(const RecordOptions& options, const Surroundings& surroundings) {
+std::vector<std::string> Keywords(const RecordOptions& options, const Surroundings& surroundings,
+                                  MessageBoxes& messages) {
   if (!options.keywords.empty()) return options.keywords;
   std::vector<std::string> keywords;
-  for (std::string& line :
-       settings::ReadKeywordList(surroundings.workingFolder).value_or(std::vector<std::string>{})) {
+  auto list = settings::ReadKeywordList(surroundings.workingFolder);
+  if (!list) return keywords;
+  if (list->cut) {
+    messages.ShowMessage("keys.txt holds more keywords than the " +
+                         std::to_string(settings::kMaxKeywords) +
+                         " read from its start; the rest are left out");
+  }
+  for (std::string& line : list->keywords) {
     if (!line.empty()) keywords.push_back(std::move(line));
   }
   return keywords;
@@ -155,7 +162,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
 
 int RecordCommand(const RecordOptions& options, const Surroundings& surroundings,
                   Console& console) {
-  const std::vector<std::string> keywords = Keywords(options, surroundings);
+  const std::vector<std::string> keywords = Keywords(options, surroundings, console.messages);
   if (keywords.empty()) {
     console.messages.ShowMessage("no keyword given, and no keyword in keys.txt in " +
                                  surroundings.workingFolder.string());

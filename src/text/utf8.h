@@ -11,6 +11,7 @@ inline QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The bytes read as UTF-8 the way a decoder reads them: every invalid sequence
-// becomes U+FFFD.
-inline std::string ValidUtf8(std::string_view bytes) { return FromUtf8(bytes).toStdString(); }
+// The bytes read as UTF-8 the way Qt's decoder reads them, in one pass and without
+// a UTF-16 copy: a leading byte-order mark is dropped, a byte that starts no
+// well-formed sequence becomes U+FFFD, and decoding goes on at the byte after it.
+std::string ValidUtf8(std::string_view bytes);

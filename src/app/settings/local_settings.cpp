@@ -33,10 +33,16 @@ std::string ReadVlcInstallDir(const std::string& vlcLibrary) {
   return platform::ToSystemCodePage(*folder);
 }
 
-std::optional<std::vector<std::string>> ReadKeywordList(const std::filesystem::path& folder) {
+std::optional<KeywordList> ReadKeywordList(const std::filesystem::path& folder) {
   const auto file = folder / "keys.txt";
   if (!FileExists(file)) return std::nullopt;
-  return SplitLines(ReadUtf8Text(file));
+  const TextHead head = ReadUtf8TextHead(file, kMaxKeywordBytes);
+  KeywordList list{SplitLines(head.text, kMaxKeywords + 1), head.cut};
+  if (list.keywords.size() > kMaxKeywords) {
+    list.keywords.resize(kMaxKeywords);
+    list.cut = true;
+  }
+  return list;
 }
 
 ToolPaths DefaultToolPaths(const std::string& fixedFolder) {

@@ -19,9 +19,20 @@ std::string ReadCatalogueHost(const std::filesystem::path& folder);
 // folder in which the dynamic linker finds vlcLibrary (none on Windows).
 std::string ReadVlcInstallDir(const std::string& vlcLibrary = "libvlc.so.5");
 
-// The lines of keys.txt in folder (UTF-8, a byte-order mark skipped), or none when
-// there is no such file. Throws std::runtime_error when it cannot be read.
-std::optional<std::vector<std::string>> ReadKeywordList(const std::filesystem::path& folder);
+// How much of keys.txt is read: a list far longer than anyone picks from would
+// only hold up the start.
+inline constexpr size_t kMaxKeywords = 10'000;
+inline constexpr size_t kMaxKeywordBytes = 1 << 20;
+
+struct KeywordList {
+  std::vector<std::string> keywords;
+  bool cut = false;  // the file held more than the limits let through
+};
+
+// The lines of keys.txt in folder (UTF-8, a byte-order mark skipped), at most
+// kMaxKeywords of them from its first kMaxKeywordBytes bytes; none when there is no
+// such file. Throws std::runtime_error when it cannot be read.
+std::optional<KeywordList> ReadKeywordList(const std::filesystem::path& folder);
 
 struct ToolPaths {
   std::string FfmpegPath;  // full path of ffmpeg, without the file ending

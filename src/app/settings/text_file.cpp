@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,14 +16,19 @@ namespace settings {
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
+// At most maxBytes of the file's first bytes.
+std::string ReadBytes(const std::filesystem::path& path,
+                      size_t maxBytes = std::numeric_limits<size_t>::max()) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw std::runtime_error("Cannot open file \"" + platform::PathToUtf8(path) + "\". " +
                              std::strerror(errno));
   }
   try {
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    for (std::istreambuf_iterator<char> byte(file), end; byte != end && bytes.size() < maxBytes;
+         ++byte)
+      bytes += *byte;
     if (!file.bad()) return bytes;
   } catch (const std::exception&) {
     // The stream buffer reports a failed read by throwing; reported below with the name.
@@ -49,10 +55,10 @@ bool FileExists(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(const std::string& text, size_t maxLines) {
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && lines.size() < maxLines) {
     const size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) {
       lines.push_back(text.substr(start));
@@ -74,11 +80,17 @@ std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
   return platform::FromSystemCodePage(view);
 }
 
-std::string ReadUtf8Text(const std::filesystem::path& path) {
-  const std::string bytes = ReadBytes(path);
+TextHead ReadUtf8TextHead(const std::filesystem::path& path, size_t maxBytes) {
+  std::string bytes = ReadBytes(path, maxBytes + 1);
+  const bool cut = bytes.size() > maxBytes;
+  if (cut) {
+    const size_t lastBreak = bytes.find_last_of("\r\n", maxBytes - 1);
+    bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+  }
   const std::string_view view(bytes);
-  return ValidUtf8(view.starts_with(kUtf8ByteOrderMark) ? view.substr(kUtf8ByteOrderMark.size())
-                                                        : view);
+  return {ValidUtf8(view.starts_with(kUtf8ByteOrderMark) ? view.substr(kUtf8ByteOrderMark.size())
+                                                         : view),
+          cut};
 }
 
 }  // namespace settings

@@ -1,0 +1,58 @@
+#include "text/utf8.h"
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence that starts at bytes[at], or 0 when the
+// byte there starts none: a stray continuation byte, a lead byte that can only
+// start an overlong form or a code point above U+10FFFF, a sequence cut short by
+// another byte or the end, an overlong form, or a surrogate.
+size_t SequenceLength(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    if (!IsContinuation(next)) return 0;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  return value >= least && value <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  std::string text;
+  text.reserve(bytes.size());
+  size_t runStart = 0;  // well-formed bytes from here on are copied as one run
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t length =
+        static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : SequenceLength(bytes, at);
+    if (length > 0) {
+      at += length;
+      continue;
+    }
+    text.append(bytes.substr(runStart, at - runStart));
+    text.append(kReplacementCharacter);
+    runStart = ++at;  // the next byte starts afresh, whatever it is
+  }
+  text.append(bytes.substr(runStart));
+  return text;
+}

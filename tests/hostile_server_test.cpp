@@ -1,0 +1,120 @@
+// Downloads from a server that misbehaves on purpose: every fault ends the
+// download with the class name of its failure, never with a hang, a crash or a
+// body it should not deliver; a slow download that keeps moving is never cut.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <variant>
+
+#include "catalogue/catalogue_address.h"
+#include "catalogue/fetch_document.h"
+#include "catalogue/http_client.h"
+#include "support/case_name.h"
+#include "support/catalogue_service_process.h"
+#include "support/fault_tls_server.h"
+#include "support/recording_messages.h"
+
+namespace {
+
+using catalogue::HttpClient;
+using catalogue::HttpError;
+using catalogue::HttpLimits;
+using std::chrono::seconds;
+
+// Short limits, so that a stall fails in about a second instead of a minute.
+const HttpLimits kTestLimits{seconds(1), seconds(1), 1000};
+
+struct Body {
+  std::string text;
+};
+struct Failure {
+  std::string className;
+};
+
+struct FaultCase {
+  const char* name;
+  const char* listener;
+  const char* path;
+  std::variant<Body, Failure> outcome;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileServerTest : public testing::TestWithParam<FaultCase> {
+ protected:
+  static void SetUpTestSuite() { server_ = new FaultTlsServer(); }
+  static void TearDownTestSuite() { delete server_; }
+  static FaultTlsServer* server_;
+};
+
+FaultTlsServer* HostileServerTest::server_ = nullptr;
+
+TEST_P(HostileServerTest, EndsAsItShould) {
+  const FaultCase& c = GetParam();
+  HttpClient client(CatalogueServiceProcess::CaFile(), kTestLimits);
+  const auto start = std::chrono::steady_clock::now();
+  std::variant<Body, Failure> outcome;
+  try {
+    outcome = Body{client.Get(server_->Address(c.listener, c.path))};
+  } catch (const HttpError& error) {
+    outcome = Failure{error.ClassName()};
+    std::cout << "  " << c.name << ": " << error.ClassName() << " (" << error.what() << ")\n";
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::cout << "  " << c.name << " took " << took.count() << " s\n";
+  if (const auto* body = std::get_if<Body>(&c.outcome)) {
+    ASSERT_TRUE(std::holds_alternative<Body>(outcome))
+        << "failed with " << std::get<Failure>(outcome).className;
+    EXPECT_EQ(std::get<Body>(outcome).text, body->text);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<Failure>(outcome))
+        << "delivered " << std::get<Body>(outcome).text.size() << " bytes";
+    EXPECT_EQ(std::get<Failure>(outcome).className, std::get<Failure>(c.outcome).className);
+  }
+}
+
+const std::string kAtCap(1000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostileServerTest,
+    testing::Values(
+        FaultCase{"sound", "good", "/ok", Body{R"({"ok":1})"}},
+        FaultCase{"reset_after_request", "good", "/reset", Failure{"EConnectionClosedEarly"}},
+        FaultCase{"closed_before_status", "good", "/close", Failure{"EConnectionClosedEarly"}},
+        FaultCase{"short_body", "good", "/short", Failure{"EConnectionClosedEarly"}},
+        FaultCase{"bad_chunking", "good", "/bad-chunking", Failure{"EConnectionClosedEarly"}},
+        // Not followed: the redirect's own body is the document.
+        FaultCase{"redirect", "good", "/redirect", Body{"moved"}},
+        FaultCase{"stall_before_status", "good", "/stall-before-status", Failure{"EReadTimeout"}},
+        FaultCase{"stall_in_body", "good", "/stall-in-body", Failure{"EReadTimeout"}},
+        // Twelve bytes a quarter-second apart: three times the stall limit in all.
+        FaultCase{"slow_but_moving", "good", "/slow", Body{"slow-but-ok!"}},
+        FaultCase{"at_the_cap", "good", "/at-cap", Body{kAtCap}},
+        FaultCase{"at_the_cap_chunked", "good", "/at-cap-chunked", Body{kAtCap}},
+        FaultCase{"over_the_cap", "good", "/over-cap", Failure{"EBodyTooLarge"}},
+        FaultCase{"over_the_cap_chunked", "good", "/over-cap-chunked", Failure{"EBodyTooLarge"}},
+        // Only a client that stops at the cap ends this one.
+        FaultCase{"endless_body", "good", "/endless", Failure{"EBodyTooLarge"}},
+        FaultCase{"expired_certificate", "expired", "/ok", Failure{"ECertificateNotVerified"}},
+        FaultCase{"wrong_host_certificate", "wrong_host", "/ok",
+                  Failure{"ECertificateNotVerified"}},
+        FaultCase{"self_signed_certificate", "self_signed", "/ok",
+                  Failure{"ECertificateNotVerified"}},
+        FaultCase{"client_only_certificate", "not_for_servers", "/ok",
+                  Failure{"ECertificateNotVerified"}},
+        FaultCase{"tls_below_1_2", "tls1_1", "/ok", Failure{"ETlsHandshakeFailed"}},
+        FaultCase{"no_tls_handshake", "silent", "/ok", Failure{"EConnectTimeout"}}),
+    CaseName());
+
+// The stall reaches the user like every other failed download: a box with the
+// class name.
+TEST(HostileServerFetchTest, AStalledDownloadShowsItsClassName) {
+  FaultTlsServer server;
+  HttpClient client(CatalogueServiceProcess::CaFile(), kTestLimits);
+  RecordingMessages messages;
+  const std::string host = "localhost:" + std::to_string(server.Port("good"));
+  EXPECT_FALSE(catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(host), messages));
+  EXPECT_EQ(messages.messages, std::vector<std::string>{"EReadTimeout"});
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""A TLS server that misbehaves on purpose, one fault per listener or path, for
+the download tests.
+
+    fault_tls_server.py CA_DIR FAULT_CERT_DIR
+
+CA_DIR holds the test authority's server.pem and server-key.pem (a good
+certificate for localhost); FAULT_CERT_DIR the certificates that
+make-fault-certs.sh makes. Prints "<listener> <port>" per listener, then "ready",
+and serves until its standard input closes.
+
+Listeners: "good" (the good certificate, TLS 1.2 and up; faults chosen by the
+request path, see RESPONSES), "expired", "wrong_host", "self_signed",
+"not_for_servers" (bad certificates), "tls1_1" (TLS 1.0 and 1.1 only), and
+"silent" (accepts TCP and never starts TLS).
+"""
+import socket
+import ssl
+import struct
+import sys
+import threading
+import time
+import warnings
+
+BODY = b'{"ok":1}'
+
+
+def head(status, headers):
+    lines = [f"HTTP/1.1 {status}"] + [f"{n}: {v}" for n, v in headers] + ["", ""]
+    return "\r\n".join(lines).encode()
+
+
+def send_ok(conn):
+    conn.sendall(head("200 OK", [("Content-Length", len(BODY)), ("Connection", "close")]) + BODY)
+
+
+def reset(conn):
+    # SO_LINGER with a zero timeout: closing sends RST instead of FIN.
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    conn.close()
+
+
+def close_silently(conn):
+    conn.close()
+
+
+def short_body(conn):
+    conn.sendall(head("200 OK", [("Content-Length", 100)]) + b"0123456789")
+
+
+def bad_chunking(conn):
+    conn.sendall(head("200 OK", [("Transfer-Encoding", "chunked")]) + b"zz\r\nabc\r\n0\r\n\r\n")
+
+
+def redirect(conn):
+    conn.sendall(head("302 Found", [("Location", "/redirected"), ("Content-Length", 5),
+                                    ("Connection", "close")]) + b"moved")
+
+
+def redirected(conn):
+    conn.sendall(head("200 OK", [("Content-Length", 8), ("Connection", "close")]) + b"followed")
+
+
+def hang(conn):
+    # Until the client gives up and closes the connection.
+    try:
+        while conn.recv(1):
+            pass
+    except OSError:
+        pass
+
+
+def stall_in_body(conn):
+    conn.sendall(head("200 OK", [("Content-Length", 10)]) + b"01")
+    hang(conn)
+
+
+def slow_but_moving(conn):
+    body = b"slow-but-ok!"
+    conn.sendall(head("200 OK", [("Content-Length", len(body)), ("Connection", "close")]))
+    for byte in body:
+        time.sleep(0.25)
+        conn.sendall(bytes([byte]))
+
+
+def sized(length, chunked):
+    def respond(conn):
+        body = b"x" * length
+        if not chunked:
+            conn.sendall(head("200 OK", [("Content-Length", length), ("Connection", "close")])
+                         + body)
+            return
+        conn.sendall(head("200 OK", [("Transfer-Encoding", "chunked")]))
+        for start in range(0, length, 100):
+            part = body[start:start + 100]
+            conn.sendall(b"%x\r\n" % len(part) + part + b"\r\n")
+        conn.sendall(b"0\r\n\r\n")
+    return respond
+
+
+def endless(conn):
+    # A body that never ends: only a client that stops reading ends it.
+    conn.sendall(head("200 OK", [("Transfer-Encoding", "chunked")]))
+    chunk = b"1000\r\n" + b"x" * 0x1000 + b"\r\n"
+    while True:
+        conn.sendall(chunk)
+
+
+RESPONSES = {
+    "/ok": send_ok,
+    "/reset": reset,
+    "/close": close_silently,
+    "/short": short_body,
+    "/bad-chunking": bad_chunking,
+    "/redirect": redirect,
+    "/redirected": redirected,
+    "/stall-before-status": hang,
+    "/radio-api/app/v1/web/ondemand/corners/new_arrivals": hang,
+    "/stall-in-body": stall_in_body,
+    "/slow": slow_but_moving,
+    "/at-cap": sized(1000, False),
+    "/at-cap-chunked": sized(1000, True),
+    "/over-cap": sized(1001, False),
+    "/over-cap-chunked": sized(1001, True),
+    "/endless": endless,
+}
+
+
+def read_request_path(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        part = conn.recv(4096)
+        if not part:
+            return None
+        data += part
+    return data.split(b" ", 2)[1].decode()
+
+
+def serve_http(conn):
+    path = read_request_path(conn)
+    if path is None:
+        return
+    respond = RESPONSES.get(path)
+    if respond is None:
+        conn.sendall(head("404 Not Found", [("Content-Length", 0), ("Connection", "close")]))
+    else:
+        respond(conn)
+
+
+def handle(raw, context):
+    try:
+        if context is None:
+            hang(raw)
+            return
+        with context.wrap_socket(raw, server_side=True) as conn:
+            serve_http(conn)
+    except (OSError, ssl.SSLError):
+        pass  # the client refused or gave up: that is the point
+    finally:
+        try:
+            raw.close()
+        except OSError:
+            pass
+
+
+def context_for(cert, key, tls_versions=None):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    if tls_versions:
+        warnings.simplefilter("ignore", DeprecationWarning)  # old versions on purpose
+        context.set_ciphers("ALL:@SECLEVEL=0")
+        context.minimum_version, context.maximum_version = tls_versions
+    else:
+        context.minimum_version = ssl.TLSVersion.TLSv1_2
+    return context
+
+
+def listen(name, context):
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(16)
+    print(name, server.getsockname()[1], flush=True)
+
+    def accept():
+        while True:
+            raw, _ = server.accept()
+            threading.Thread(target=handle, args=(raw, context), daemon=True).start()
+    threading.Thread(target=accept, daemon=True).start()
+
+
+def main():
+    ca_dir, fault_dir = sys.argv[1], sys.argv[2]
+    listen("good", context_for(f"{ca_dir}/server.pem", f"{ca_dir}/server-key.pem"))
+    for name in ("expired", "wrong_host", "self_signed", "not_for_servers"):
+        listen(name, context_for(f"{fault_dir}/{name}.pem", f"{fault_dir}/{name}-key.pem"))
+    listen("tls1_1", context_for(f"{ca_dir}/server.pem", f"{ca_dir}/server-key.pem",
+                                 (ssl.TLSVersion.TLSv1, ssl.TLSVersion.TLSv1_1)))
+    listen("silent", None)
+    print("ready", flush=True)
+    sys.stdin.read()  # until the test closes the pipe or ends
+
+
+if __name__ == "__main__":
+    main()

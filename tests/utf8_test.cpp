@@ -1,0 +1,88 @@
+// ValidUtf8 repairs bytes exactly as Qt's UTF-8 decoder (which the program used
+// before, through a UTF-16 copy) does.
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string ByQt(std::string_view bytes) { return FromUtf8(bytes).toUtf8().toStdString(); }
+
+constexpr std::string_view kFffd = "\xEF\xBF\xBD";
+
+std::string Repeat(std::string_view text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(ValidUtf8Test, RepairsEachKindOfFault) {
+  const std::string r(kFffd);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ascii", "{\"a\":1}\r\n", "{\"a\":1}\r\n"},
+      {"nul_kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"two_three_four_bytes", "\xC3\xA9\xE3\x82\xB8\xF0\x9F\x8E\xB5",
+       "\xC3\xA9\xE3\x82\xB8\xF0\x9F\x8E\xB5"},
+      {"leading_byte_order_mark_dropped", "\xEF\xBB\xBFx\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+      {"one_byte_order_mark_dropped", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"stray_continuation", "a\x80z", "a" + r + "z"},
+      {"cut_by_another_byte", "\xC3\x28", r + "("},
+      {"cut_three_byte", "\xE3\x82(", r + r + "("},
+      {"cut_at_the_end", "x\xE3\x82", "x" + r + r},
+      {"overlong_two_bytes", "\xC0\xAF", r + r},
+      {"overlong_three_bytes", "\xE0\x80\xAF", Repeat(kFffd, 3)},
+      {"surrogate", "\xED\xA0\x80", Repeat(kFffd, 3)},
+      {"above_10ffff", "\xF4\x90\x80\x80", Repeat(kFffd, 4)},
+      {"never_a_lead_byte", "\xF5\xFE\xFF", Repeat(kFffd, 3)},
+      {"largest_code_point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"replacement_character_itself", r, r},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.bytes), c.text) << c.name;
+    EXPECT_EQ(ByQt(c.bytes), c.text) << c.name << " (Qt)";
+  }
+}
+
+// Every sequence of up to four bytes drawn from the bytes where the rules change.
+TEST(ValidUtf8Test, AgreesWithQtOnEveryShortSequence) {
+  static constexpr char kEdges[] =
+      "\x00\x41\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xDF\xE0\xE1\xEC\xED\xEE\xEF\xF0\xF1"
+      "\xF3\xF4\xF5\xFF";
+  const std::string_view alphabet(kEdges, sizeof kEdges - 1);
+  std::string bytes;
+  size_t compared = 0;
+  const auto compareAll = [&](auto& self, size_t length) -> void {
+    if (length == 0) {
+      ++compared;
+      ASSERT_EQ(ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
+      return;
+    }
+    for (const char c : alphabet) {
+      bytes.push_back(c);
+      self(self, length - 1);
+      bytes.pop_back();
+    }
+  };
+  for (size_t length = 1; length <= 4; ++length) compareAll(compareAll, length);
+  EXPECT_GT(compared, 400'000u);
+}
+
+TEST(ValidUtf8Test, AgreesWithQtOnRandomText) {
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(static_cast<size_t>(byte(random)), '\0');
+    for (char& c : bytes)
+      c = static_cast<char>(byte(random) < 128 ? byte(random) & 0x7F : byte(random));
+    ASSERT_EQ(ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
+}  // namespace
