@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and opens Ondolin in the current folder against
-# the demo catalogue service, which runs as long as the program does (unless it
-# already ran before).
+# Installs what is needed, builds, and opens Ondolin in demo/ against the demo
+# catalogue service, which runs as long as the program does (unless it already ran
+# before). demo/keys.txt's first keyword matches one series, so the program opens it
+# and plays its last episode at start-up; recordings land in demo/.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 "$repo/scripts/install-deps.sh"
@@ -14,4 +15,5 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 # Trust the demo service's own certificate authority.
 export SSL_CERT_FILE="$repo/build/certs/ca.pem"
+cd "$repo/demo"
 "$repo/scripts/with-demo-service.sh" "$repo/build" "$repo/build/ondolin"

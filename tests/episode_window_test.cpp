@@ -3,9 +3,6 @@
 
 namespace {
 
-constexpr const char* kSeries =
-    R"([{"id":1,"title":"Series","a":"","b":"","c":"","d":"","site":"S1","corner":"c1"}])";
-
 std::string EpisodeJson(const std::string& title, const std::string& date, int minutes) {
   return R"({"program_title":")" + title + R"(","onair_date":")" + date +
          R"(","stream_url":"http://x/)" + title +
@@ -18,7 +15,7 @@ class EpisodeWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    SetCorners(kSeries);
+    SetCorners(kOneSeries);
     MakeForm();
     Search(QStringLiteral("Series"));
   }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kSeries =
-    R"([{"id":1,"title":"Series","a":"","b":"","c":"","d":"","site":"S1","corner":"c1"}])";
 
 // Episode 0 has no air date, so the list's line 0 carries episode 1. The last
 // broadcast identifier makes the length 3000 seconds.
@@ -55,11 +53,7 @@ class PlaybackWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     RegisterVlcFolder(*xdg_, FakeVlcFolder("full"));
-    SetCorners(kSeries);
-    service_->SetDocument("series/S1_c1", kEpisodes);
-    MakeForm();
-    Search(QStringLiteral("Series"));
-    Open(QStringLiteral("Series"));
+    OpenTheOneSeries(kEpisodes);
     ASSERT_EQ(Lines(form_->ListBox1),
               (std::vector<QString>{QStringLiteral("T1 D1"), QStringLiteral("T2 D2")}));
     log_.Clear();

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kSeries =
-    R"([{"id":1,"title":"Series","a":"","b":"","c":"","d":"","site":"S1","corner":"c1"}])";
 // A blank and a quote in the first address; a colon and a question mark in the title.
 constexpr const char* kEpisodes = R"({"episodes":[
   {"program_title":"Night: Jazz?","onair_date":"D0","stream_url":"http://h/a b\"c.m3u8",
@@ -25,11 +23,7 @@ class RecordingWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     work_.Write("ffmpegdir.txt", fakes_.Folder());
-    SetCorners(kSeries);
-    service_->SetDocument("series/S1_c1", kEpisodes);
-    MakeForm();
-    Search(QStringLiteral("Series"));
-    Open(QStringLiteral("Series"));
+    OpenTheOneSeries(kEpisodes);
   }
 
   void Record(int row) {

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/form_layout.h"
 #include "app/startup.h"
@@ -127,7 +128,14 @@ TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
   SetCorners(Corners({CornerJson("abc", "S1", "c1"), CornerJson("ABC", "S2", "c2"),
                       CornerJson("a-c", "S3", "c3")}));
   MakeForm();  // the start-up search downloads
-  const size_t requests = RequestCount();
+  // A single match also opens its series: count the new-arrivals requests alone.
+  const auto newArrivalsRequests = [this] {
+    const auto log = service_->RequestLog();
+    return std::count_if(log.begin(), log.end(), [](const std::string& request) {
+      return request.find("/corners/new_arrivals") != std::string::npos;
+    });
+  };
+  ASSERT_EQ(newArrivalsRequests(), 1);
   struct Case {
     const char* keyword;
     std::vector<QString> listed;
@@ -143,7 +151,7 @@ TEST_F(WindowTest, DownloadsTheNewArrivalsOnlyOnce) {
     EXPECT_EQ(Lines(form_->ListBox2), c.listed) << c.keyword;
     EXPECT_EQ(form_->Label8->text(), QString::number(static_cast<int>(c.listed.size())));
   }
-  EXPECT_EQ(RequestCount(), requests);
+  EXPECT_EQ(newArrivalsRequests(), 1);
   EXPECT_TRUE(messages_.errors.empty());
 }
 

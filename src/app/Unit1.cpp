@@ -12,8 +12,8 @@
 #include "catalogue/fetch_document.h"
 #include "platform/platform.h"
 #include "playback/countdown.h"
-#include "playback/vlc_player.h"
 #include "playback/program_arguments.h"
+#include "playback/vlc_player.h"
 #include "text/utf8.h"
 
 TForm1* Form1 = nullptr;
@@ -161,29 +161,43 @@ void TForm1::FilterClick() {
   AutoOpenSingleMatch();
 }
 
-void TForm1::AutoOpenSingleMatch() {}
+void TForm1::AutoOpenSingleMatch() {
+  if (ListBox2->count() != 1) return;
+  ListBox2->SelectRow(0);
+  // When the series cannot be downloaded, the episode list still shows another
+  // series: starting its last line would play (or record) the wrong programme.
+  if (!OpenSelectedSeries()) return;
+  if (!AutoPlay->isChecked() || ListBox1->count() == 0) return;
+  ListBox1->SelectRow(ListBox1->count() - 1);
+  ListBox1DblClick();
+}
 
-void TForm1::ListBox2DblClick() {
+void TForm1::ListBox2DblClick() { OpenSelectedSeries(); }
+
+bool TForm1::OpenSelectedSeries() {
   const int row = ListBox2->ItemIndex();
-  if (row < 0) return;
+  if (row < 0) return false;
   const catalogue::CornerKey& key =
       env_.state.CornerTable.at(ListBox2->Object(row).value<size_t>()).key;
   env_.state.SeriesAddress = platform::ToSystemCodePage(
       catalogue::SeriesAddress(env_.state.CatalogueHost, key.siteId, key.cornerSiteId));
   SetCaption(Label1, FromUtf8(key.siteId));
   SetCaption(Label3, FromUtf8(key.cornerSiteId));
-  Button1Click();
+  return LoadEpisodeList();
 }
 
-void TForm1::Button1Click() {
+void TForm1::Button1Click() { LoadEpisodeList(); }
+
+bool TForm1::LoadEpisodeList() {
   ModuleState& state = env_.state;
   const auto text = catalogue::FetchDocument(IdHTTP1, state.SeriesAddress, env_.messages);
-  if (!text) return;
+  if (!text) return false;
   state.SeriesText = *text;
   ListBox1->clear();
   EpisodeListWriter writer(*this, state);
   catalogue::LoadEpisodes(state.SeriesText, state.EpisodeTable, writer);
   IdHTTP1.Disconnect();
+  return true;
 }
 
 void TForm1::ListBox1DblClick() {

@@ -83,7 +83,13 @@ class TForm1 : public QWidget {
   void CheckVlcInstalled();
   void LoadKeywordList();
   void FindFfmpegTools();
+  // Opens the series that ends a search with exactly one match and, with AutoPlay
+  // checked, starts its last episode in the checked mode.
   void AutoOpenSingleMatch();
+  // ListBox2DblClick and Button1Click, telling whether the series' episodes were
+  // downloaded and listed.
+  bool OpenSelectedSeries();
+  bool LoadEpisodeList();
   // The three ways of playing the episode that ListBox1DblClick has selected.
   void RecordEpisode();
   void PlayWithFfplay();

@@ -44,6 +44,15 @@ void WindowTest::SetCorners(const std::string& cornersJson) {
   service_->SetDocument("new_arrivals", R"({"corners":)" + cornersJson + "}");
 }
 
+void WindowTest::OpenTheOneSeries(const std::string& episodesJson) {
+  SetCorners(kOneSeries);
+  service_->SetDocument("series/S1_c1", episodesJson);
+  MakeForm();
+  form_->AutoPlay->setChecked(false);
+  Search(QStringLiteral("Series"));
+  Open(QStringLiteral("Series"));
+}
+
 void WindowTest::Search(const QString& keyword) {
   form_->ComboBox1->setEditText(keyword);
   form_->Filter->click();

@@ -18,6 +18,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 // with VLC registered, no ffmpeg found, and message boxes recorded.
 class WindowTest : public testing::Test {
  protected:
+  static constexpr const char* kOneSeries =
+      R"([{"id":1,"title":"Series","a":"","b":"","c":"","d":"","site":"S1","corner":"c1"}])";
+
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void SetUp() override;
@@ -29,6 +32,9 @@ class WindowTest : public testing::Test {
   // are first downloaded by the test's own search; the messages start empty.
   TForm1& MakeFormWithoutStartUpDownload();
   void SetCorners(const std::string& cornersJson);  // the "corners" array's text
+  // Builds the window over one series, "Series" (site S1, corner c1), with these
+  // episodes, and opens it by hand; AutoPlay is unchecked, so that nothing starts.
+  void OpenTheOneSeries(const std::string& episodesJson);
   void Search(const QString& keyword);
   void Open(const QString& seriesTitle);
   static void DoubleClick(TListBox* list, int row);
