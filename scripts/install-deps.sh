@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Ondolin needs,
-# or only the packages named as arguments.
-# Safe to run again: apt-get skips what is already there.
+# Installs every Debian package that building, testing and running Ondolin needs.
+# Safe to run again: apt-get skips what is already there. Packages named as
+# arguments are installed too (the clang and Windows scripts use that).
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,7 @@ packages=(
   fonts-noto-cjk fonts-wine
   xvfb xauth
 )
-[ $# -eq 0 ] || packages=("$@")
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with warnings as errors, and runs every test.
+# Every test, as CI runs them: the Linux build and its tests, the same tests under
+# ASan and UBSan, the Windows platform layer under Wine, and a short run of every
+# fuzz target. Each step installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDOLIN_WERROR=ON
-cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure -j"$(nproc)"
+./scripts/test-linux.sh
+./scripts/test-sanitized.sh
+./scripts/test-windows.sh
+./scripts/fuzz.sh --short

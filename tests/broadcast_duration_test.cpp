@@ -46,6 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"zulu_and_no_zone", "X;2025-07-20T01:00:00Z_2025-07-20T01:50:00", 3000},
         DurationCase{"fraction_dropped",
                      "X;2025-07-20T10:00:00.900+09:00_2025-07-20T10:00:02.100+09:00", 1},
+        // Lengths past the 32-bit range stop at its end instead of turning negative.
+        DurationCase{"largest_that_fits", "X;2025-01-01T00:00:00Z_1956-12-13T20:45:53Z",
+                     2147483647},
+        DurationCase{"one_past_the_largest", "X;2025-01-01T00:00:00Z_1956-12-13T20:45:52Z",
+                     2147483647},
+        DurationCase{"a_century", "X;2025-01-01T00:00:00Z_2125-01-01T00:00:00Z", 2147483647},
+        DurationCase{"widest_dates", "X;2025-01-01T00:00:00Z_9999-12-31T23:59:59Z", 2147483647},
         DurationCase{"japanese_before_marker",
                      "[radio]vod;番組;2025-07-20T10:00:00+09:00_2025-07-20T10:15:00+09:00", 900},
         // No "_": the end time is the whole text, which holds the ";".

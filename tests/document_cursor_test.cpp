@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/case_name.h"
@@ -167,6 +168,137 @@ TEST(DocumentCursorTest, AfterTheEndNextStaysFalseAndValuesReadAsNothing) {
   EXPECT_FALSE(cursor.Recurse());
 }
 
+struct EscapeCase {
+  const char* name;
+  const char* written;  // a member name and its string value, as written in the document
+  const char* read;     // the same text, escapes decoded
+};
+
+class SurrogateEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+// A lone surrogate escape reads as U+FFFD, in names and values alike, so that every
+// text the cursor hands out is valid UTF-8; valid pairs read as their character.
+TEST_P(SurrogateEscapeTest, KeyAndValueReadAsValidUtf8) {
+  const std::string written = GetParam().written;
+  DocumentCursor cursor(R"({"corners":[{")" + written + R"(":")" + written + R"("}]})");
+  ASSERT_TRUE(cursor.Find("corners[0]"));
+  cursor.Recurse();
+  ASSERT_TRUE(cursor.Next());
+  EXPECT_EQ(cursor.Key(), GetParam().read);
+  EXPECT_EQ(cursor.AsString(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurrogateEscapeTest,
+    testing::Values(EscapeCase{"lone_low", R"(\udc00)", "\xEF\xBF\xBD"},
+                    EscapeCase{"lone_high", R"(a\ud800b)",
+                               "a\xEF\xBF\xBD"
+                               "b"},
+                    EscapeCase{"high_then_no_low", R"(\uD800\u0041)",
+                               "\xEF\xBF\xBD"
+                               "A"},
+                    EscapeCase{"high_at_the_end", R"(\ud800)", "\xEF\xBF\xBD"},
+                    EscapeCase{"inverted_pair", R"(\udfb5\ud83c)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    EscapeCase{"high_before_a_pair", R"(\ud800\ud83c\udfb5)",
+                               "\xEF\xBF\xBD\xF0\x9F\x8E\xB5"},
+                    EscapeCase{"valid_pair", R"(\ud83c\udfb5)", "\xF0\x9F\x8E\xB5"},
+                    EscapeCase{"escaped_backslash", R"(\\udc00)", "\\udc00"}),
+    CaseName());
+
+struct FailedFindCase {
+  const char* name;
+  const char* json;
+  const char* path;
+};
+
+class FailedFindTest : public testing::TestWithParam<FailedFindCase> {};
+
+// Wherever a failed Find stopped reading, the cursor then stands nowhere, and the
+// next Find starts afresh.
+TEST_P(FailedFindTest, CursorReadsNothingUntilTheNextFind) {
+  DocumentCursor cursor(GetParam().json);
+  ASSERT_FALSE(cursor.Find(GetParam().path));
+  for (int step = 0; step < 4; ++step) {
+    EXPECT_FALSE(cursor.Recurse());
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_EQ(cursor.Key(), "");
+    EXPECT_EQ(cursor.Type(), ValueKind::None);
+    EXPECT_EQ(cursor.AsString(), "");
+    EXPECT_EQ(cursor.AsInteger(), 0);
+  }
+  const bool holdsCorners = std::string(GetParam().json).starts_with(R"({"corners":[)");
+  EXPECT_EQ(cursor.Find("corners[0]"), holdsCorners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedFindTest,
+    testing::Values(FailedFindCase{"top_level_array", R"([1,[2],{"a":3}])", "corners[0]"},
+                    FailedFindCase{"top_level_string", R"("corners")", "corners[0]"},
+                    FailedFindCase{"member_holds_object", R"({"corners":{"a":{}}})", "corners[0]"},
+                    FailedFindCase{"member_missing", R"({"x":[1]})", "corners[0]"},
+                    FailedFindCase{"index_past_the_end", R"({"corners":[1,[2]],"y":[]})",
+                                   "corners[5]"},
+                    FailedFindCase{"malformed_path", R"({"corners":[1]})", "corners"}),
+    CaseName());
+
+// After a failed continuation from the element found last, as well.
+TEST(DocumentCursorTest, FindPastTheLastElementAfterAnotherStandsNowhere) {
+  DocumentCursor cursor(R"({"corners":[{"a":1}],"b":{"c":2}})");
+  ASSERT_TRUE(cursor.Find("corners[0]"));
+  EXPECT_FALSE(cursor.Find("corners[1]"));
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_FALSE(cursor.Next());
+  EXPECT_TRUE(cursor.Find("corners[0]"));
+}
+
+// A fuzzer drives the operations in any order: whatever came before, no operation
+// fails except with the errors the cursor reports, and Find then reads exactly what
+// it reads on a fresh cursor.
+TEST(DocumentCursorTest, AnyOrderOfOperationsLeavesFindAsOnAFreshCursor) {
+  const char* const documents[] = {R"({"corners":[{"a":[1,{"b":2}]},3,"t"],"x":{"y":[]}})",
+                                   R"([[1],{"corners":[2]}])",
+                                   R"({"corners":{"a":1}})",
+                                   R"({"corners":[{"a":1},{"a":)",
+                                   R"(7)",
+                                   ""};
+  const std::function<void(DocumentCursor&)> operations[] = {
+      [](DocumentCursor& c) { c.Find("corners[0]"); },
+      [](DocumentCursor& c) { c.Find("corners[2]"); },
+      [](DocumentCursor& c) { c.Find("x[0]"); },
+      [](DocumentCursor& c) { c.Find("corners"); },
+      [](DocumentCursor& c) { c.Recurse(); },
+      [](DocumentCursor& c) { c.Next(); },
+      [](DocumentCursor& c) { c.AsString(); },
+      [](DocumentCursor& c) { c.AsInteger(); },
+  };
+  constexpr size_t kCount = std::size(operations);
+  constexpr int kLength = 4;
+  const auto firstCorner = [](DocumentCursor& cursor) {
+    try {
+      const bool found = cursor.Find("corners[0]");
+      return std::to_string(found) + " " + std::to_string(static_cast<int>(cursor.Type()));
+    } catch (const std::runtime_error& error) {
+      return std::string(error.what());
+    }
+  };
+  for (const char* json : documents) {
+    DocumentCursor fresh(json);
+    const std::string expected = firstCorner(fresh);
+    size_t sequences = 1;
+    for (int i = 0; i < kLength; ++i) sequences *= kCount;
+    for (size_t sequence = 0; sequence < sequences; ++sequence) {
+      DocumentCursor cursor(json);
+      for (size_t rest = sequence, i = 0; i < kLength; ++i, rest /= kCount) {
+        try {
+          operations[rest % kCount](cursor);
+        } catch (const std::runtime_error&) {
+        }
+      }
+      ASSERT_EQ(firstCorner(cursor), expected) << json << " sequence " << sequence;
+    }
+  }
+}
+
 struct BrokenCase {
   const char* name;
   std::string json;
@@ -192,6 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"html_page", "<html><body>404 Not Found</body></html>", ""},
         BrokenCase{"truncated", R"({"corners":[{"a":"1"},{"a":)", " a=1"},
         BrokenCase{"missing_comma", R"({"corners":[{"a":"1"} {"a":"2"}]})", " a=1"},
+        BrokenCase{"malformed_escape_after_a_high_surrogate",
+                   R"({"corners":[{"a":"1"},{"a":"\ud800\u12"}]})", " a=1"},
         BrokenCase{"invalid_utf8", "{\"corners\":[{\"a\":\"1\"},{\"a\":\"\xC3\x28\"}]}", " a=1"},
         BrokenCase{"error_in_passed_member", R"({"x":[1,,2],"corners":[{"a":"1"}]})", ""},
         BrokenCase{"nul_byte", std::string("{\"corners\":[{\"a\":\"1\"},\0{}]}", 25), " a=1"},

@@ -61,4 +61,18 @@ TEST(KeywordPatternTest, StopsARunawayMatchWithAnError) {
   EXPECT_THROW(pattern.Matches(std::string(40, 'a') + "b"), KeywordError);
 }
 
+// A title from outside may hold bytes that are not UTF-8; the error names it with
+// replacement characters, so that the message is UTF-8 like every text of the core.
+TEST(KeywordPatternTest, NamesATitleThatIsNotUtf8WithReplacementCharacters) {
+  KeywordPattern pattern("Lab$");
+  try {
+    pattern.Matches("Tokyo \x92usic Lab");
+    ADD_FAILURE() << "no error for a title that is not UTF-8";
+  } catch (const KeywordError& error) {
+    EXPECT_STREQ(error.what(),
+                 "The keyword could not be matched against \"Tokyo \xEF\xBF\xBD"
+                 "usic Lab\": UTF-8 error: isolated byte with 0x80 bit set");
+  }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "catalogue/broadcast_duration.h"
 
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 #include "text/utf8.h"
 
@@ -117,8 +119,10 @@ int32_t ParseBroadcastSeconds(std::string_view identifier) {
     }
   }
   // The true distance between the two instants, so a daylight-saving change between
-  // them does not stretch or shrink the broadcast.
-  return static_cast<int32_t>(std::llabs(*endInstant - *startInstant) / 1000);
+  // them does not stretch or shrink the broadcast. Years apart do not fit 32 bits:
+  // the longest length that fits stands for them.
+  const int64_t seconds = std::llabs(*endInstant - *startInstant) / 1000;
+  return static_cast<int32_t>(std::min<int64_t>(seconds, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace catalogue

@@ -15,9 +15,10 @@ class DateTimeConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Whole seconds between the two instants, whichever comes first; 1 when the text
-// has no start marker for a year from 2022 to 2031. Throws DateTimeConversionError
-// when a time does not read as a whole ISO 8601 date-time.
+// Whole seconds between the two instants, whichever comes first, at most the
+// largest 32-bit count (about 68 years); 1 when the text has no start marker for a
+// year from 2022 to 2031. Throws DateTimeConversionError when a time does not read
+// as a whole ISO 8601 date-time.
 int32_t ParseBroadcastSeconds(std::string_view identifier);
 
 // Milliseconds since 1970-01-01T00:00:00Z of an ISO 8601 date-time

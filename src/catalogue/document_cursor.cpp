@@ -141,28 +141,37 @@ bool DocumentCursor::Find(std::string_view path) {
   const ElementPath target = ParsePath(path);
   if (target.valid && stack_.size() >= 2 && !foundName_.empty() && target.index > foundIndex_ &&
       arrayValuesRead_ == foundIndex_ + 1 && target.name == foundName_) {
-    return ContinueToElement(target.name, target.index);
+    return ContinueToElement(target.name, target.index) || NotFound();
   }
   Restart();
   foundName_.clear();
-  if (!target.valid) return false;
-  if (tokens_.Read().kind != TokenKind::ObjectStart) return false;
+  if (!target.valid) return NotFound();
+  if (tokens_.Read().kind != TokenKind::ObjectStart) return NotFound();
   stack_.push_back(TokenKind::ObjectStart);
   for (;;) {
     const Token& member = tokens_.Read();
-    if (member.kind != TokenKind::MemberName) return false;
+    if (member.kind != TokenKind::MemberName) return NotFound();
     const Token& value = tokens_.Read();
     if (!SameNameIgnoringCase(member.text, target.name)) {
       if (IsContainerStart(value.kind)) SkipToEndOfContainer();
       continue;
     }
-    if (value.kind != TokenKind::ArrayStart) return false;
+    if (value.kind != TokenKind::ArrayStart) return NotFound();
     stack_.push_back(TokenKind::ArrayStart);
-    if (!SeekElement(target.index)) return false;
+    if (!SeekElement(target.index)) return NotFound();
     foundName_ = std::string(target.name);
     foundIndex_ = target.index;
     return true;
   }
+}
+
+// A failed Find leaves the reader wherever the search stopped, which need not match
+// the stack, so nothing more is read until the next Find starts afresh.
+bool DocumentCursor::NotFound() {
+  ClearCurrentValue();
+  finished_ = true;
+  foundName_.clear();
+  return false;
 }
 
 bool DocumentCursor::Recurse() {

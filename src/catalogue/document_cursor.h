@@ -2,6 +2,13 @@
 // Find jumps to an element of a top-level array, Recurse marks the current
 // container to be entered, Next steps to the next member of the current container
 // and reports false once that container has ended.
+//
+// Every operation may be called in any order. Before the first Find, Next reads
+// the document's top-level value. After a Find that fails, the cursor stands
+// nowhere: Next and Recurse give false, Key and Type are empty and the value reads
+// as nothing, until the next Find. Once the reader has met a fault in the text,
+// every operation that reads further raises the reader's error again; Find restarts
+// and reads up to the fault afresh.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +56,7 @@ class DocumentCursor {
 
  private:
   void Restart();
+  bool NotFound();
   void ClearCurrentValue();
   bool SeekElement(size_t count);
   bool ContinueToElement(std::string_view name, size_t index);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace catalogue {
 
@@ -49,13 +50,55 @@ class TokenCollector : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, To
   std::vector<Token>& tokens_;
 };
 
+// The UTF-16 code unit of the \uXXXX escape at text[at], if one stands there.
+std::optional<unsigned> EscapedUnit(std::string_view text, size_t at) {
+  if (text.size() < at + 6 || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  const auto [end, error] = std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+  if (error != std::errc() || end != text.data() + at + 6) return std::nullopt;
+  return unit;
+}
+
+bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// RapidJSON rejects a high surrogate escape that lacks its low half, and decodes a
+// lone low one into bytes that are not UTF-8, which the keyword then refuses. Every
+// lone surrogate escape becomes \uFFFD, as the download does with invalid bytes;
+// the escape keeps its length, so error offsets stay those of the original text.
+// Gives text itself when it holds no lone surrogate, else the repaired copy.
+std::string_view WithLoneSurrogatesReplaced(std::string_view text, std::string& repaired) {
+  for (size_t at = text.find('\\'); at != std::string_view::npos;) {
+    const std::optional<unsigned> unit = EscapedUnit(text, at);
+    if (!unit) {  // a short escape, or a malformed one that the reader reports
+      at = text.find('\\', at + 2);
+      continue;
+    }
+    if (IsHighSurrogate(*unit)) {
+      const std::optional<unsigned> low = EscapedUnit(text, at + 6);
+      if (low && IsLowSurrogate(*low)) {
+        at = text.find('\\', at + 12);
+        continue;
+      }
+    }
+    if (IsHighSurrogate(*unit) || IsLowSurrogate(*unit)) {
+      if (repaired.empty()) repaired = text;
+      repaired.replace(at + 2, 4, "FFFD");
+    }
+    at = text.find('\\', at + 6);
+  }
+  return repaired.empty() ? text : std::string_view(repaired);
+}
+
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
 
-JsonTokenStream::JsonTokenStream(std::string_view text) {
+JsonTokenStream::JsonTokenStream(std::string_view original) {
+  std::string repaired;
+  const std::string_view text = WithLoneSurrogatesReplaced(original, repaired);
   // RapidJSON takes a NUL byte for the end of the text, so it reads only up to one.
   const size_t nul = text.find('\0');
   rapidjson::MemoryStream input(text.data(), std::min(nul, text.size()));

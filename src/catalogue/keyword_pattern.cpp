@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "text/utf8.h"
+
 namespace catalogue {
 
 namespace {
@@ -54,7 +56,7 @@ bool KeywordPattern::Matches(std::string_view title) {
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   // PCRE2's match, depth and heap limits stop a runaway pattern; say so rather than hang.
-  throw KeywordError("The keyword could not be matched against \"" + std::string(title) +
+  throw KeywordError("The keyword could not be matched against \"" + ValidUtf8(title) +
                      "\": " + ErrorText(result));
 }
 

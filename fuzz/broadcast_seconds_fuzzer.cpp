@@ -1,0 +1,25 @@
+// The broadcast length of an arbitrary identifier, and the date-time reader under
+// it on the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "catalogue/broadcast_duration.h"
+#include "fuzz_checks.h"
+#include "text/utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view identifier(reinterpret_cast<const char*>(data), size);
+  try {
+    if (catalogue::ParseBroadcastSeconds(identifier) < 0) {
+      std::fprintf(stderr, "A broadcast length is negative\n");
+      std::abort();
+    }
+  } catch (const catalogue::DateTimeConversionError& error) {
+    RequireUtf8(error.what(), "A date-time error");
+  }
+  static_cast<void>(catalogue::ParseIsoDateTime(FromUtf8(identifier).toStdU16String()));
+  return 0;
+}
