@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ranges>
+
+#include "text/split.h"
 
 namespace catalogue {
 
@@ -41,8 +42,7 @@ bool IsHostName(std::string_view name) {
   if (name.empty() || name.size() > 253) return false;
   bool ipv4 = true;  // so far every label a number from 0 to 255
   size_t labels = 0;
-  for (const auto part : std::views::split(name, '.')) {
-    const std::string_view label(part.begin(), part.end());
+  for (const std::string_view label : SplitAt(name, '.')) {
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
         !AllOf(label, [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-'; }))
       return false;

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ranges>
 
 #include "platform/platform.h"
 #include "platform/spawn_arguments_linux.h"
+#include "text/split.h"
 #include "text/utf8.h"
 
 namespace platform {
@@ -82,8 +82,7 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   const std::string_view folders =
       configured != nullptr && *configured != '\0' ? configured : "/etc/xdg";
   const std::string relative = std::string(organisation) + '/' + std::string(application) + ".conf";
-  for (const auto part : std::views::split(folders, ':')) {
-    const std::string_view folder(part.begin(), part.end());
+  for (const std::string_view folder : SplitAt(folders, ':')) {
     if (folder.empty()) continue;
     const std::filesystem::path file = std::filesystem::path(folder) / relative;
     if (!std::filesystem::is_regular_file(file)) continue;
