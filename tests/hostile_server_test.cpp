@@ -21,8 +21,9 @@ using catalogue::HttpError;
 using catalogue::HttpLimits;
 using std::chrono::seconds;
 
-// Short limits, so that a stall fails in about a second instead of a minute.
-const HttpLimits kTestLimits{seconds(1), seconds(1), 1000};
+// Short limits, so that a stall fails in seconds instead of a minute, yet long
+// enough that a loaded machine does not look like a stalled server.
+const HttpLimits kTestLimits{seconds(2), seconds(2), 1000};
 
 struct Body {
   std::string text;
@@ -87,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"redirect", "good", "/redirect", Body{"moved"}},
         FaultCase{"stall_before_status", "good", "/stall-before-status", Failure{"EReadTimeout"}},
         FaultCase{"stall_in_body", "good", "/stall-in-body", Failure{"EReadTimeout"}},
-        // Twelve bytes a quarter-second apart: three times the stall limit in all.
-        FaultCase{"slow_but_moving", "good", "/slow", Body{"slow-but-ok!"}},
+        // A byte every quarter-second for over five seconds: twice the stall limit and more.
+        FaultCase{"slow_but_moving", "good", "/slow", Body{"slow-but-still-moving"}},
         FaultCase{"at_the_cap", "good", "/at-cap", Body{kAtCap}},
         FaultCase{"at_the_cap_chunked", "good", "/at-cap-chunked", Body{kAtCap}},
         FaultCase{"over_the_cap", "good", "/over-cap", Failure{"EBodyTooLarge"}},

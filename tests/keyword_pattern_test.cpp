@@ -31,6 +31,7 @@ TEST(KeywordPatternTest, MatchesANonEmptyStretchAnywhereCaseSensitively) {
   for (const Case& c : cases) {
     KeywordPattern pattern(c.pattern);
     EXPECT_EQ(pattern.Matches(c.title), c.matches) << c.pattern << " on " << c.title;
+    EXPECT_EQ(pattern.MatchesValidUtf8(c.title), c.matches) << c.pattern << " on " << c.title;
   }
 }
 

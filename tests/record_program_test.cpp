@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 constexpr int kDeadlineMs = 60'000;
 const std::string kShortSeries = "^Short Test Clips$";
+// The segments of a 40-second stream.
+const std::vector<std::string> kWholeStream{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
+                                            "s0/seg0003.ts"};
 
 struct RunResult {
   int exitCode = -1;
@@ -237,8 +240,6 @@ class BrokenStreamTest : public RecorderTest,
 // A recording that comes out short is not kept: the earlier file stays as it was,
 // and the next run tries again and keeps the whole one.
 TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
-  const std::vector<std::string> whole{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
-                                       "s0/seg0003.ts"};
   AddSeries("Broken Clips", SetPlaylist(GetParam().segments));
   const fs::path file = work_.Path() / "Broken Clips 第1回.m4a";
   work_.Write(file.filename(), "an earlier good recording");
@@ -252,7 +253,7 @@ TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   EXPECT_TRUE(History().empty());
 
-  SetPlaylist(whole);
+  SetPlaylist(kWholeStream);
   const RunResult mended = Record({"record", "Broken Clips"});
   EXPECT_EQ(mended.exitCode, 0) << mended.err;
   EXPECT_EQ(Tags(file).at("title"), "Broken Clips 第1回");
@@ -270,21 +271,35 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
 
-// A stream server that takes the connection and never answers.
+// A server on a loopback port that takes connections and never answers.
+class SilentServer {
+ public:
+  SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+    listen(socket_, 4);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(socket_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
 TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
-  const int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(server, 4), 0);
-  getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
-  AddSeries("Stalled Clips",
-            "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent.m3u8");
+  const SilentServer silent;
+  AddSeries("Stalled Clips", silent.Address() + "/silent.m3u8");
 
   const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
-  close(server);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
                          "progress for 1 s"),
@@ -364,11 +379,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ended by force in the middle of a recording, a run leaves the history as it was
 // and nothing under the recording's final name; the next run records it.
+// Ended by force in the middle of a recording (its stream stalls after two
+// segments), a run leaves the history as it was and nothing under the recording's
+// final name; the next run records it.
 TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   ASSERT_EQ(Record({"record", kShortSeries}).exitCode, 0);
   const std::string before = ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl");
+  const SilentServer silent;
+  AddSeries("Killed Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
+                                         silent.Address() + "/seg.ts", kWholeStream[3]}));
 
-  QProcess* running = Start({"record", "星空カフェ"});  // 55 minutes: a few seconds of work
+  QProcess* running = Start({"record", "Killed Clips"});
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   const auto temporary = [&] {
     for (const auto& name : WorkFiles()) {
@@ -379,17 +400,17 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   while (!temporary() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   ASSERT_TRUE(temporary()) << "the recording did not start";
-  std::this_thread::sleep_for(300ms);
   kill(-static_cast<pid_t>(running->processId()), SIGKILL);
   Finish(running);
 
   EXPECT_EQ(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"), before);
-  EXPECT_FALSE(fs::exists(work_.Path() / "星空カフェ 第11回.m4a"));
+  EXPECT_FALSE(fs::exists(work_.Path() / "Killed Clips 第1回.m4a"));
 
-  const RunResult again = Record({"record", "星空カフェ"});
+  SetPlaylist(kWholeStream);
+  const RunResult again = Record({"record", "Killed Clips"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(WorkFiles(),
-            (std::set<std::string>{"Short Test Clips 第3回.m4a", "星空カフェ 第11回.m4a"}));
+            (std::set<std::string>{"Short Test Clips 第3回.m4a", "Killed Clips 第1回.m4a"}));
   EXPECT_EQ(History().size(), 2u);
 }
 

@@ -6,13 +6,13 @@
 
 namespace {
 
-TEST(SplitAtTest, KeepsEveryPartAsViewsSplitDoes) {
+TEST(SplitAtTest, KeepsEveryPieceEmptyOnesIncluded) {
   struct Case {
     std::string text;
     std::vector<std::string_view> parts;
   };
   const Case cases[] = {
-      {"", {}},
+      {"", {""}},
       {"a", {"a"}},
       {"a.b", {"a", "b"}},
       {"a..b.", {"a", "", "b", ""}},  // an empty part at the end too: "host." is refused

@@ -1,19 +1,9 @@
 #include "app/form_layout.h"
 
 #include "app/Unit1.h"
+#include "app/window_look.h"
 
 namespace {
-
-// Tahoma (on Linux Wine's metric-compatible one, which the program loads itself),
-// then DejaVu Sans where neither is there; Noto Sans CJK draws the Japanese titles.
-QFont TahomaFont(int pixelHeight, bool bold = false) {
-  QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  font.setPixelSize(pixelHeight);
-  font.setBold(bold);
-  return font;
-}
 
 template <class Control, class... Arguments>
 Control* Place(TForm1& form, const char* name, const char* accessibleName, int left, int top,

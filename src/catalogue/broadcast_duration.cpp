@@ -52,6 +52,23 @@ std::optional<int> ReadZone(std::u16string_view text, size_t& position) {
   return sign == u'-' ? -offset : offset;
 }
 
+// Where the start time's marker stands: the first ";<year>-" of the earliest year
+// from 2022 to 2031 that the text holds, found in one pass.
+size_t FindYearMarker(std::u16string_view text) {
+  constexpr int kFirstYear = 2022, kLastYear = 2031;
+  size_t marker = std::u16string_view::npos;
+  int markerYear = kLastYear + 1;
+  for (size_t at = text.find(u';'); at != std::u16string_view::npos; at = text.find(u';', at + 1)) {
+    size_t position = at + 1;
+    const auto year = ReadDigits(text, position, 4);
+    if (year && *year >= kFirstYear && *year < markerYear && Expect(text, position, u'-')) {
+      marker = at;
+      markerYear = *year;
+    }
+  }
+  return marker;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) {
@@ -96,18 +113,16 @@ std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) {
 }
 
 int32_t ParseBroadcastSeconds(std::string_view identifier) {
-  const std::u16string text = FromUtf8(identifier).toStdU16String();
-  size_t marker = std::u16string::npos;
-  for (int year = 2022; year <= 2031 && marker == std::u16string::npos; ++year) {
-    marker = text.find(u";" + QString::number(year).toStdU16String() + u"-");
-  }
-  if (marker == std::u16string::npos) return 1;
+  const QString wide = FromUtf8(identifier);
+  const std::u16string_view text(reinterpret_cast<const char16_t*>(wide.utf16()),
+                                 static_cast<size_t>(wide.size()));
+  const size_t marker = FindYearMarker(text);
+  if (marker == std::u16string_view::npos) return 1;
 
   const size_t separator = text.find(u'_');
-  const std::u16string_view end = separator == std::u16string::npos
-                                      ? std::u16string_view(text)
-                                      : std::u16string_view(text).substr(separator + 1);
-  const std::u16string_view start = std::u16string_view(text).substr(marker + 1, end.size());
+  const std::u16string_view end =
+      separator == std::u16string_view::npos ? text : text.substr(separator + 1);
+  const std::u16string_view start = text.substr(marker + 1, end.size());
 
   const auto startInstant = ParseIsoDateTime(start);
   const auto endInstant = ParseIsoDateTime(end);

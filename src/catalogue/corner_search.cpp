@@ -6,13 +6,22 @@ namespace catalogue {
 
 void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
                    const std::function<void(CornerEntry)>& onMatch) {
+  SearchCorners(
+      documentText, [&](std::string_view title) { return keyword.MatchesValidUtf8(title); },
+      onMatch);
+}
+
+void SearchCorners(std::string_view documentText,
+                   const std::function<bool(std::string_view title)>& matches,
+                   const std::function<void(CornerEntry)>& onMatch) {
   DocumentWalk(documentText, "corners", [&](DocumentCursor& cursor, size_t) {
     cursor.AsInteger();  // position 1 must read as a whole number; its value is unused
     cursor.Next();
-    CornerEntry entry{cursor.AsString(), {}};
-    const bool matched = keyword.Matches(entry.title);
+    const std::string_view title = cursor.AsStringView();
+    const bool matched = matches(title);
     for (int position = 3; position <= 7; ++position) cursor.Next();
-    if (matched) entry.key.siteId = cursor.AsString();
+    CornerEntry entry;
+    if (matched) entry = {std::string(title), {cursor.AsString(), {}}};
     cursor.Next();
     if (matched) {
       entry.key.cornerSiteId = cursor.AsString();

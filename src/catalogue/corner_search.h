@@ -27,4 +27,9 @@ struct CornerEntry {
 void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
                    const std::function<void(CornerEntry)>& onMatch);
 
+// The same walk with any test of the titles in place of the keyword.
+void SearchCorners(std::string_view documentText,
+                   const std::function<bool(std::string_view title)>& matches,
+                   const std::function<void(CornerEntry)>& onMatch);
+
 }  // namespace catalogue

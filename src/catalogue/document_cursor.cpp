@@ -72,19 +72,21 @@ void DocumentCursor::Restart() {
 }
 
 void DocumentCursor::ClearCurrentValue() {
-  current_ = nullptr;
+  current_ = {};
   atContainerStart_ = false;
   entryMark_ = false;
   finished_ = false;
-  key_.clear();
+  key_ = {};
+  keyTextMade_ = false;
   type_ = ValueKind::None;
 }
 
-void DocumentCursor::TakeValue(const Token& token, std::string key) {
-  current_ = &token;
-  key_ = std::move(key);
-  type_ = KindOf(token.kind);
-  atContainerStart_ = IsContainerStart(token.kind);
+void DocumentCursor::TakeValue(Token value, Token key) {
+  current_ = value;
+  key_ = key;
+  keyTextMade_ = false;
+  type_ = KindOf(value.kind);
+  atContainerStart_ = IsContainerStart(value.kind);
   if (ArrayIsTop()) ++arrayValuesRead_;
 }
 
@@ -113,9 +115,9 @@ void DocumentCursor::PassCurrentContainer() {
 // element after them as the current value.
 bool DocumentCursor::SeekElement(size_t count) {
   for (size_t passed = 0;; ++passed) {
-    const Token& token = tokens_.Read();
+    const Token token = tokens_.Read();
     if (token.kind == TokenKind::ArrayEnd || token.kind == TokenKind::EndOfText) return false;
-    TakeValue(token, {});
+    TakeValue(token);
     if (passed == count) return true;
     PassCurrentContainer();
   }
@@ -124,7 +126,7 @@ bool DocumentCursor::SeekElement(size_t count) {
 // The walk asks for elements 0, 1, 2, ... in turn. When the reader is still inside
 // the array found last time and has not read past the element found last time,
 // the rest of that element is passed over and the search goes on from there.
-bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
+bool DocumentCursor::ContinueToElement(size_t index) {
   PassCurrentContainer();
   while (stack_.size() > 2) {
     SkipToEndOfContainer();
@@ -132,7 +134,6 @@ bool DocumentCursor::ContinueToElement(std::string_view name, size_t index) {
   }
   ClearCurrentValue();
   const size_t toPass = index - foundIndex_ - 1;
-  foundName_ = std::string(name);
   foundIndex_ = index;
   return SeekElement(toPass);
 }
@@ -141,7 +142,7 @@ bool DocumentCursor::Find(std::string_view path) {
   const ElementPath target = ParsePath(path);
   if (target.valid && stack_.size() >= 2 && !foundName_.empty() && target.index > foundIndex_ &&
       arrayValuesRead_ == foundIndex_ + 1 && target.name == foundName_) {
-    return ContinueToElement(target.name, target.index) || NotFound();
+    return ContinueToElement(target.index) || NotFound();
   }
   Restart();
   foundName_.clear();
@@ -149,10 +150,10 @@ bool DocumentCursor::Find(std::string_view path) {
   if (tokens_.Read().kind != TokenKind::ObjectStart) return NotFound();
   stack_.push_back(TokenKind::ObjectStart);
   for (;;) {
-    const Token& member = tokens_.Read();
+    const Token member = tokens_.Read();
     if (member.kind != TokenKind::MemberName) return NotFound();
-    const Token& value = tokens_.Read();
-    if (!SameNameIgnoringCase(member.text, target.name)) {
+    const Token value = tokens_.Read();
+    if (!SameNameIgnoringCase(tokens_.Text(member), target.name)) {
       if (IsContainerStart(value.kind)) SkipToEndOfContainer();
       continue;
     }
@@ -184,7 +185,7 @@ bool DocumentCursor::Next() {
   if (finished_) return false;
   if (atContainerStart_) {
     if (entryMark_) {
-      stack_.push_back(current_->kind);
+      stack_.push_back(current_.kind);
       atContainerStart_ = false;
     } else {
       PassCurrentContainer();
@@ -192,34 +193,42 @@ bool DocumentCursor::Next() {
   }
   entryMark_ = false;
 
-  const Token& token = tokens_.Read();
+  const Token token = tokens_.Read();
   if (IsContainerEnd(token.kind)) {
     stack_.pop_back();
     finished_ = true;
-    current_ = nullptr;
+    current_ = {};
     return false;
   }
   if (token.kind == TokenKind::EndOfText) {
     finished_ = true;
-    current_ = nullptr;
+    current_ = {};
     return false;
   }
   if (token.kind == TokenKind::MemberName) {
-    TakeValue(tokens_.Read(), token.text);
+    TakeValue(tokens_.Read(), token);
   } else {
-    TakeValue(token, {});
+    TakeValue(token);
   }
   return true;
 }
 
-std::string DocumentCursor::AsString() const {
-  if (current_ == nullptr) return {};
-  switch (current_->kind) {
+const std::string& DocumentCursor::Key() const {
+  if (!keyTextMade_) {
+    keyText_.assign(tokens_.Text(key_));
+    keyTextMade_ = true;
+  }
+  return keyText_;
+}
+
+std::string_view DocumentCursor::AsStringView() const {
+  switch (current_.kind) {
     case TokenKind::String:
-      return current_->text;
+      return tokens_.Text(current_);
     case TokenKind::Null:
     case TokenKind::ObjectStart:
     case TokenKind::ArrayStart:
+    case TokenKind::EndOfText:
       return {};
     default:
       throw InvalidCastError();
@@ -227,13 +236,17 @@ std::string DocumentCursor::AsString() const {
 }
 
 int32_t DocumentCursor::AsInteger() const {
-  if (current_ == nullptr) return 0;
-  switch (current_->kind) {
-    case TokenKind::WholeNumber:
-      return static_cast<int32_t>(static_cast<uint32_t>(current_->whole));
+  switch (current_.kind) {
+    case TokenKind::WholeNumber: {
+      const std::string_view text = tokens_.Text(current_);
+      int64_t whole = 0;
+      std::from_chars(text.data(), text.data() + text.size(), whole);
+      return static_cast<int32_t>(static_cast<uint32_t>(whole));
+    }
     case TokenKind::Null:
     case TokenKind::ObjectStart:
     case TokenKind::ArrayStart:
+    case TokenKind::EndOfText:
       return 0;
     default:
       throw InvalidCastError();
@@ -243,8 +256,14 @@ int32_t DocumentCursor::AsInteger() const {
 void DocumentWalk(std::string_view text, std::string_view arrayName,
                   const std::function<void(DocumentCursor&, size_t element)>& visit) {
   DocumentCursor cursor(text);
-  const std::string prefix = std::string(arrayName) + "[";
-  for (size_t i = 0; cursor.Find(prefix + std::to_string(i) + "]"); ++i) {
+  std::string path;
+  const auto pathOf = [&](size_t i) -> const std::string& {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    path.assign(arrayName).append("[").append(std::string_view(digits, end)).append("]");
+    return path;
+  };
+  for (size_t i = 0; cursor.Find(pathOf(i)); ++i) {
     cursor.Recurse();
     while (cursor.Next()) {
       visit(cursor, i);

@@ -49,9 +49,11 @@ class DocumentCursor {
   bool Recurse();
   bool Next();
 
-  const std::string& Key() const { return key_; }
+  const std::string& Key() const;
   ValueKind Type() const { return type_; }
-  std::string AsString() const;
+  std::string AsString() const { return std::string(AsStringView()); }
+  // AsString without a copy: the view lives as long as the cursor.
+  std::string_view AsStringView() const;
   int32_t AsInteger() const;
 
  private:
@@ -59,19 +61,21 @@ class DocumentCursor {
   bool NotFound();
   void ClearCurrentValue();
   bool SeekElement(size_t count);
-  bool ContinueToElement(std::string_view name, size_t index);
-  void TakeValue(const Token& token, std::string key);
+  bool ContinueToElement(size_t index);
+  void TakeValue(Token value, Token key = {});
   void PassCurrentContainer();
   void SkipToEndOfContainer();
   bool ArrayIsTop() const { return stack_.size() == 2; }
 
   JsonTokenStream tokens_;
-  std::vector<TokenKind> stack_;    // ObjectStart or ArrayStart per container entered
-  const Token* current_ = nullptr;  // null when the current value reads as nothing
-  bool atContainerStart_ = false;   // the reader stands at a container not yet entered
+  std::vector<TokenKind> stack_;   // ObjectStart or ArrayStart per container entered
+  Token current_;                  // EndOfText when the current value reads as nothing
+  bool atContainerStart_ = false;  // the reader stands at a container not yet entered
   bool entryMark_ = false;
   bool finished_ = false;
-  std::string key_;
+  Token key_;                    // the member name; no text for an array element
+  mutable std::string keyText_;  // key_'s text, made when Key asks for it
+  mutable bool keyTextMade_ = true;
   ValueKind type_ = ValueKind::None;
 
   // Where the last successful Find left off, so that the next element of the same

@@ -18,16 +18,16 @@ void LoadEpisodes(std::string_view documentText, std::vector<Episode>& episodes,
     index = element;
     const std::string& key = cursor.Key();
     if (key == "program_title") {
-      episode().title = cursor.AsString();
+      episode().title = cursor.AsStringView();
       lineBuffer = episode().title;
     } else if (key == "onair_date") {
-      lineBuffer += " " + cursor.AsString();
+      lineBuffer.append(" ").append(cursor.AsStringView());
       episode();
       listener.AddLine({lineBuffer, index});
     } else if (key == "stream_url") {
-      episode().streamUrl = cursor.AsString();
+      episode().streamUrl = cursor.AsStringView();
     } else if (key == "aa_contents_id") {
-      listener.SetBroadcastSeconds(ParseBroadcastSeconds(cursor.AsString()));
+      listener.SetBroadcastSeconds(ParseBroadcastSeconds(cursor.AsStringView()));
     }
   });
 }

@@ -57,8 +57,6 @@ std::string ClassNameOf(CURL* curl, CURLcode code) {
   }
 }
 
-}  // namespace
-
 // Where one response's body goes.
 struct BodySink {
   CURL* curl;
@@ -66,6 +64,8 @@ struct BodySink {
   std::string body;
   bool tooLarge = false;
 };
+
+}  // namespace
 
 // libcurl's C callbacks; each gets the client (or the body sink) as its user pointer.
 struct CurlCallbacks {

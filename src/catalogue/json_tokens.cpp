@@ -11,44 +11,12 @@ namespace catalogue {
 
 namespace {
 
-TokenKind ClassifyNumber(std::string_view text, int64_t& whole) {
-  if (text.find_first_of(".eE") != std::string_view::npos) return TokenKind::OtherNumber;
+bool IsWholeNumber(std::string_view text) {
+  if (text.find_first_of(".eE") != std::string_view::npos) return false;
+  int64_t whole = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
-  const bool fits = error == std::errc() && end == text.data() + text.size();
-  return fits ? TokenKind::WholeNumber : TokenKind::OtherNumber;
+  return error == std::errc() && end == text.data() + text.size();
 }
-
-// Receives RapidJSON's events and appends one token per event.
-class TokenCollector : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TokenCollector> {
- public:
-  explicit TokenCollector(std::vector<Token>& tokens) : tokens_(tokens) {}
-
-  bool Null() { return Add(TokenKind::Null); }
-  bool Bool(bool) { return Add(TokenKind::Boolean); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    Token token{TokenKind::OtherNumber, {}, 0};
-    token.kind = ClassifyNumber(std::string_view(text, length), token.whole);
-    tokens_.push_back(std::move(token));
-    return true;
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    return Add(TokenKind::String, std::string(text, length));
-  }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    return Add(TokenKind::MemberName, std::string(text, length));
-  }
-  bool StartObject() { return Add(TokenKind::ObjectStart); }
-  bool EndObject(rapidjson::SizeType) { return Add(TokenKind::ObjectEnd); }
-  bool StartArray() { return Add(TokenKind::ArrayStart); }
-  bool EndArray(rapidjson::SizeType) { return Add(TokenKind::ArrayEnd); }
-
- private:
-  bool Add(TokenKind kind, std::string text = {}) {
-    tokens_.push_back(Token{kind, std::move(text), 0});
-    return true;
-  }
-  std::vector<Token>& tokens_;
-};
 
 // The UTF-16 code unit of the \uXXXX escape at text[at], if one stands there.
 std::optional<unsigned> EscapedUnit(std::string_view text, size_t at) {
@@ -66,9 +34,8 @@ bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // lone low one into bytes that are not UTF-8, which the keyword then refuses. Every
 // lone surrogate escape becomes \uFFFD, as the download does with invalid bytes;
 // the escape keeps its length, so error offsets stay those of the original text.
-// Gives text itself when it holds no lone surrogate, else the repaired copy.
-std::string_view WithLoneSurrogatesReplaced(std::string_view text, std::string& repaired) {
-  for (size_t at = text.find('\\'); at != std::string_view::npos;) {
+void ReplaceLoneSurrogates(std::string& text) {
+  for (size_t at = text.find('\\'); at != std::string::npos;) {
     const std::optional<unsigned> unit = EscapedUnit(text, at);
     if (!unit) {  // a short escape, or a malformed one that the reader reports
       at = text.find('\\', at + 2);
@@ -81,46 +48,87 @@ std::string_view WithLoneSurrogatesReplaced(std::string_view text, std::string& 
         continue;
       }
     }
-    if (IsHighSurrogate(*unit) || IsLowSurrogate(*unit)) {
-      if (repaired.empty()) repaired = text;
-      repaired.replace(at + 2, 4, "FFFD");
-    }
+    if (IsHighSurrogate(*unit) || IsLowSurrogate(*unit)) text.replace(at + 2, 4, "FFFD");
     at = text.find('\\', at + 6);
   }
-  return repaired.empty() ? text : std::string_view(repaired);
 }
-
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
 
-JsonTokenStream::JsonTokenStream(std::string_view original) {
-  std::string repaired;
-  const std::string_view text = WithLoneSurrogatesReplaced(original, repaired);
-  // RapidJSON takes a NUL byte for the end of the text, so it reads only up to one.
-  const size_t nul = text.find('\0');
-  rapidjson::MemoryStream input(text.data(), std::min(nul, text.size()));
-  TokenCollector collector(tokens_);
+// Receives RapidJSON's events and appends one token per event. Reading in place,
+// RapidJSON hands out pointers into the stream's own copy of the text.
+class JsonTokenStream::Collector
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Collector> {
+ public:
+  explicit Collector(JsonTokenStream& stream) : stream_(stream) {}
+
+  bool Null() { return Add(TokenKind::Null); }
+  bool Bool(bool) { return Add(TokenKind::Boolean); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const bool whole = IsWholeNumber(std::string_view(text, length));
+    return Add(whole ? TokenKind::WholeNumber : TokenKind::OtherNumber, text, length);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return Add(TokenKind::String, text, length);
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    return Add(TokenKind::MemberName, text, length);
+  }
+  bool StartObject() { return Add(TokenKind::ObjectStart); }
+  bool EndObject(rapidjson::SizeType) { return Add(TokenKind::ObjectEnd); }
+  bool StartArray() { return Add(TokenKind::ArrayStart); }
+  bool EndArray(rapidjson::SizeType) { return Add(TokenKind::ArrayEnd); }
+
+ private:
+  bool Add(TokenKind kind, const char* text = nullptr, rapidjson::SizeType length = 0) {
+    const size_t start = text == nullptr ? 0 : static_cast<size_t>(text - stream_.text_.data());
+    stream_.Append(kind, start, length);
+    return true;
+  }
+  JsonTokenStream& stream_;
+};
+
+namespace {
+
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
+
+std::string ReaderError(size_t offset, std::string_view what) {
+  return "JSON reader error at offset " + std::to_string(offset) + ": " + std::string(what);
+}
+
+}  // namespace
+
+JsonTokenStream::JsonTokenStream(std::string_view text) {
+  const size_t end = std::min(text.size(), kMaxTextSize);
+  text_.assign(text.substr(0, end));
+  ReplaceLoneSurrogates(text_);
+  rapidjson::InsituStringStream input(text_.data());
+  Collector collector(*this);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
-  // An empty document holds nothing to read; that is not an error for the cursor.
-  const auto readerError = [](size_t offset, std::string_view what) {
-    return "JSON reader error at offset " + std::to_string(offset) + ": " + std::string(what);
-  };
-  if (result.IsError() &&
-      !(result.Code() == rapidjson::kParseErrorDocumentEmpty && nul == std::string_view::npos)) {
-    pendingError_ = readerError(result.Offset(), rapidjson::GetParseError_En(result.Code()));
-  } else if (nul != std::string_view::npos) {
-    pendingError_ = readerError(nul, "A NUL character is not allowed here.");
+  // RapidJSON takes a NUL byte for the end of the text, so it stops at the first one.
+  const size_t stop = result.IsError() ? result.Offset() : input.Tell();
+  if (end < text.size() && stop >= end) {
+    pendingError_ = ReaderError(end, "The text is longer than the reader takes.");
+  } else if (result.IsError()) {
+    // An empty document holds nothing to read; that is not an error for the cursor.
+    if (result.Code() != rapidjson::kParseErrorDocumentEmpty || stop < text.size()) {
+      pendingError_ = ReaderError(stop, rapidjson::GetParseError_En(result.Code()));
+    }
+  } else if (stop < text.size()) {
+    pendingError_ = ReaderError(stop, "A NUL character is not allowed here.");
   }
 }
 
-const Token& JsonTokenStream::Read() {
-  if (position_ < tokens_.size()) return tokens_[position_++];
+void JsonTokenStream::AddChunk() {
+  chunks_.push_back(std::make_unique_for_overwrite<PackedToken[]>(kChunkMask + 1));
+}
+
+Token JsonTokenStream::AtEnd() const {
   if (!pendingError_.empty()) throw JsonReaderError(pendingError_);
-  return endOfText_;
+  return {};
 }
 
 }  // namespace catalogue

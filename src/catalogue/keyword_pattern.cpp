@@ -45,14 +45,26 @@ void KeywordPattern::Compile() {
     throw KeywordError("オフセット " + std::to_string(errorOffset) +
                        " で正規表現にエラーがあります: " + ErrorText(errorCode));
   }
+  // Compiled to machine code where PCRE2 can; where it cannot, the interpreter runs.
+  pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
   compiled->match = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
   compiled_ = std::move(compiled);
 }
 
-bool KeywordPattern::Matches(std::string_view title) {
+bool KeywordPattern::MatchesValidUtf8(std::string_view title) {
+  return Match(title, PCRE2_NO_UTF_CHECK);
+}
+
+bool KeywordPattern::Match(std::string_view title, uint32_t titleOptions) {
   if (!compiled_) Compile();
-  const int result = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(title.data()),
-                                 title.size(), 0, PCRE2_NOTEMPTY, compiled_->match, nullptr);
+  const auto match = [&](uint32_t options) {
+    return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(title.data()), title.size(), 0,
+                       PCRE2_NOTEMPTY | titleOptions | options, compiled_->match, nullptr);
+  };
+  int result = match(0);
+  // The compiled code backtracks on a small stack of its own; the interpreter takes
+  // over a match that needs more, as it would have matched without the compiler.
+  if (result == PCRE2_ERROR_JIT_STACKLIMIT) result = match(PCRE2_NO_JIT);
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   // PCRE2's match, depth and heap limits stop a runaway pattern; say so rather than hang.

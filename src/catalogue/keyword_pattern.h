@@ -3,6 +3,7 @@
 // anywhere in it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,14 @@ class KeywordPattern {
 
   // Compiles the pattern at the first call, so that an empty or malformed keyword
   // is reported only once there is a title to test. Throws KeywordError.
-  bool Matches(std::string_view title);
+  bool Matches(std::string_view title) { return Match(title, 0); }
+  // The same for a title known to be valid UTF-8, as every text the document cursor
+  // hands out is: PCRE2 then skips its own check of the title.
+  bool MatchesValidUtf8(std::string_view title);
 
  private:
   void Compile();
+  bool Match(std::string_view title, uint32_t options);
 
   std::string pattern_;
   struct Compiled;

@@ -1,15 +1,19 @@
 #include "service/catalogue_service.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "service/connection_budget.h"
 
 namespace service {
 
@@ -17,6 +21,19 @@ namespace {
 
 constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
+
+// Enough workers that a few dozen clients holding connections (slow, idle or
+// hostile) leave room for everyone else; each idle one is cheap.
+constexpr size_t kWorkers = 256;
+// A request is a few hundred bytes; a connection carries a handful of them.
+constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(10)};
+constexpr auto kReadTimeout = std::chrono::seconds(2);  // per wait for the next bytes
+constexpr int kListenBacklog = 256;
+constexpr size_t kKeepAliveMaxCount = 5;
+constexpr auto kKeepAliveTimeout = std::chrono::seconds(2);
+// What the request log keeps of one request.
+constexpr size_t kMaxLoggedText = 512;
+constexpr size_t kMaxLoggedLine = 8 * 1024;
 
 bool IsPlainId(const std::string& id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
@@ -68,13 +85,24 @@ class RequestLog {
     if (path_.empty()) return;
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    // Each text cut to kMaxLoggedText bytes, and headers and parameters left out
+    // once the line passes kMaxLoggedLine ("cut": true then).
+    bool cut = false;
+    const auto text = [&json](const std::string& value) {
+      json.String(value.data(),
+                  static_cast<rapidjson::SizeType>(std::min(value.size(), kMaxLoggedText)));
+    };
+    const auto room = [&buffer, &cut] {
+      cut = cut || buffer.GetSize() > kMaxLoggedLine;
+      return !cut;
+    };
     json.StartObject();
     json.Key("method");
-    json.String(request.method.c_str());
+    text(request.method);
     json.Key("target");
-    json.String(request.target.c_str());
+    text(request.target);
     json.Key("version");
-    json.String(request.version.c_str());
+    text(request.version);
     json.Key("remote_port");
     json.Int(request.remote_port);
     json.Key("headers");
@@ -83,19 +111,26 @@ class RequestLog {
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
           name == "LOCAL_PORT")
         continue;
+      if (!room()) break;
       json.StartArray();
-      json.String(name.c_str());
-      json.String(value.c_str());
+      text(name);
+      text(value);
       json.EndArray();
     }
     json.EndArray();
     json.Key("params");
     json.StartObject();
     for (const auto& [name, value] : request.params) {
-      json.Key(name.c_str());
-      json.String(value.c_str());
+      if (!room()) break;
+      json.Key(name.data(),
+               static_cast<rapidjson::SizeType>(std::min(name.size(), kMaxLoggedText)));
+      text(value);
     }
     json.EndObject();
+    if (cut) {
+      json.Key("cut");
+      json.Bool(true);
+    }
     json.EndObject();
     std::lock_guard lock(mutex_);
     std::ofstream(path_, std::ios::app) << buffer.GetString() << '\n';
@@ -108,9 +143,13 @@ class RequestLog {
 
 // SO_REUSEADDR alone: a quick restart may reuse the port, but a port that another
 // server listens on is refused (the library's default SO_REUSEPORT would share it).
+// TCP_NODELAY, which accepted connections inherit: a response goes out as headers
+// and then body, and the body would otherwise wait some 40 ms on the client's
+// delayed acknowledgement of the headers.
 void ExclusivePortOptions(socket_t socket) {
   int yes = 1;
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 }  // namespace
@@ -145,8 +184,17 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     return 2;
   }
   SSL_CTX_set_min_proto_version(server.ssl_context(), TLS1_2_VERSION);
+  LimitEveryConnection(server.ssl_context(), kConnectionBudget);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_read_timeout(kReadTimeout);
+  server.set_keep_alive_max_count(kKeepAliveMaxCount);
+  server.set_keep_alive_timeout(kKeepAliveTimeout.count());
 
-  server.set_socket_options(ExclusivePortOptions);
+  socket_t listening = INVALID_SOCKET;
+  server.set_socket_options([&listening](socket_t socket) {
+    ExclusivePortOptions(socket);
+    listening = socket;
+  });
   RequestLog log(options.requestLog);
   const auto dataDir = options.dataDir;
   server.Get(".*", [&log, dataDir](const httplib::Request& request, httplib::Response& response) {
@@ -168,6 +216,9 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
         << " (is it already in use?)\n";
     return 3;
   }
+  // The library listens with a queue of 5: a burst of connections would have the
+  // rest wait a second for their connection to be retried.
+  listen(listening, kListenBacklog);
 
   httplib::Server streams;
   std::thread streamThread;

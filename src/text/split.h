@@ -1,21 +1,19 @@
-// Splitting text at a separator, as std::views::split does, which clang 14 cannot
-// compile over libstdc++ 12's ranges (the fuzz build uses clang).
+// Cutting text at a separator character.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-// The parts of text between separators, empty ones included ("a..b." gives a, "",
-// b and ""); none for empty text.
+// The pieces between the separators, empty ones included: n separators give n + 1
+// pieces. The pieces point into text.
 inline std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  if (text.empty()) return parts;
+  std::vector<std::string_view> pieces;
   size_t start = 0;
   for (size_t end = text.find(separator); end != std::string_view::npos;
        end = text.find(separator, start)) {
-    parts.push_back(text.substr(start, end - start));
+    pieces.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  parts.push_back(text.substr(start));
-  return parts;
+  pieces.push_back(text.substr(start));
+  return pieces;
 }

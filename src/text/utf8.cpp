@@ -34,13 +34,11 @@ size_t SequenceLength(std::string_view bytes, size_t at) {
   return value >= least && value <= 0x10FFFF && !surrogate ? length : 0;
 }
 
-}  // namespace
-
-std::string ValidUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-  std::string text;
-  text.reserve(bytes.size());
-  size_t runStart = 0;  // well-formed bytes from here on are copied as one run
+// Calls onRun for every run of well-formed bytes and onInvalid for every byte that
+// starts no well-formed sequence, in order.
+template <class OnRun, class OnInvalid>
+void ForEachRun(std::string_view bytes, OnRun onRun, OnInvalid onInvalid) {
+  size_t runStart = 0;
   size_t at = 0;
   while (at < bytes.size()) {
     const size_t length =
@@ -49,10 +47,31 @@ std::string ValidUtf8(std::string_view bytes) {
       at += length;
       continue;
     }
-    text.append(bytes.substr(runStart, at - runStart));
-    text.append(kReplacementCharacter);
+    onRun(bytes.substr(runStart, at - runStart));
+    onInvalid();
     runStart = ++at;  // the next byte starts afresh, whatever it is
   }
-  text.append(bytes.substr(runStart));
+  onRun(bytes.substr(runStart));
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  // The text's length first, so that it is allocated once at its size: a text that
+  // had to grow would for a moment need its old and its new buffer.
+  size_t length = 0;
+  ForEachRun(
+      bytes, [&length](std::string_view run) { length += run.size(); },
+      [&length] { length += kReplacementCharacter.size(); });
+  std::string text;
+  text.reserve(length);
+  if (length == bytes.size()) {
+    text.append(bytes);  // nothing to repair
+  } else {
+    ForEachRun(
+        bytes, [&text](std::string_view run) { text.append(run); },
+        [&text] { text.append(kReplacementCharacter); });
+  }
   return text;
 }

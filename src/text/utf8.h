@@ -11,7 +11,8 @@ inline QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The bytes read as UTF-8 the way Qt's decoder reads them, in one pass and without
-// a UTF-16 copy: a leading byte-order mark is dropped, a byte that starts no
-// well-formed sequence becomes U+FFFD, and decoding goes on at the byte after it.
+// The bytes read as UTF-8 the way Qt's decoder reads them, straight from UTF-8 to
+// UTF-8 (no UTF-16 copy) into a text allocated once at its size: a leading
+// byte-order mark is dropped, a byte that starts no well-formed sequence becomes
+// U+FFFD, and decoding goes on at the byte after it.
 std::string ValidUtf8(std::string_view bytes);

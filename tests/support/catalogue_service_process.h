@@ -18,6 +18,7 @@ class CatalogueServiceProcess {
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
+  int Pid() const { return pid_; }
   std::string Host() const { return "localhost:" + std::to_string(port_); }
   std::string StreamBase() const {
     return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";

@@ -76,7 +76,7 @@ def stall_in_body(conn):
 
 
 def slow_but_moving(conn):
-    body = b"slow-but-ok!"
+    body = b"slow-but-still-moving"
     conn.sendall(head("200 OK", [("Content-Length", len(body)), ("Connection", "close")]))
     for byte in body:
         time.sleep(0.25)

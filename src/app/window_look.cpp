@@ -1,0 +1,24 @@
+#include "app/window_look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+#include "platform/platform.h"
+
+void ApplyWindowLook() {
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(style);
+  for (const std::string& file : platform::ExtraFontFiles()) {
+    QFontDatabase::addApplicationFont(QString::fromStdString(file));
+  }
+}
+
+QFont TahomaFont(int pixelHeight, bool bold) {
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                    QStringLiteral("Noto Sans CJK JP")});
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  return font;
+}
