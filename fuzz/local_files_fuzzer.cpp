@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folder.Write("ffmpegdir.txt", bytes);
 
   RequireUtf8(settings::ReadTextByByteOrderMark(file), "Text read by its byte-order mark");
-  RequireUtf8(settings::ReadUtf8Text(file), "Text read as UTF-8");
+  RequireUtf8(settings::ReadUtf8TextHead(file, settings::kMaxKeywordBytes).text,
+              "Text read as UTF-8");
   if (const auto keywords = settings::ReadKeywordList(folder.Path())) {
-    RequireUtf8Lines(*keywords, "A keyword line");
+    RequireUtf8Lines(keywords->keywords, "A keyword line");
   }
   RequireUtf8(settings::ReadCatalogueHost(folder.Path()), "The catalogue host");
   settings::ToolPaths tools = settings::DefaultToolPaths("/nonexistent-ondolin-tools");

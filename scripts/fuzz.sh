@@ -23,7 +23,8 @@ esac
 shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(document_cursor_fuzzer corner_search_fuzzer
-  episode_list_fuzzer broadcast_seconds_fuzzer keyword_pattern_fuzzer local_files_fuzzer)
+  episode_list_fuzzer broadcast_seconds_fuzzer keyword_pattern_fuzzer local_files_fuzzer
+  recorder_outputs_fuzzer)
 
 ./scripts/install-clang-deps.sh
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

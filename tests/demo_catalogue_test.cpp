@@ -44,7 +44,8 @@ TEST(DemoCatalogueTest, EveryCornerAndSeriesReadsCleanly) {
     catalogue::LoadEpisodes(Read(file), episodes, load);
     EXPECT_GE(load.lines, 3);
     EXPECT_LE(load.lines, 30);
-    EXPECT_GT(load.seconds, 60);
+    // Short Test Clips' broadcasts last 20 to 40 seconds, for quick recording tests.
+    EXPECT_GT(load.seconds, corner.title == "Short Test Clips" ? 10 : 60);
     EXPECT_TRUE(std::filesystem::is_regular_file(
         demo / "streams" /
         episodes.back().streamUrl.substr(episodes.back().streamUrl.find("/streams/") + 9)));

@@ -157,7 +157,7 @@ class WorkingFolder {
 
 TEST(RealRecordingTest, FfmpegCopiesADemoEpisodesAudioIntoAnM4a) {
   const CatalogueServiceProcess service(std::filesystem::path(ONDOLIN_DEMO_DIR) / "streams");
-  const std::string address = service.StreamBase() + "/s0/index.m3u8";
+  const std::string address = service.StreamBase() + "/s0/900s.m3u8";  // a 15-minute episode
   TempFolder work;
   // An earlier recording of the same episode is replaced without a question.
   const std::string file = work.Write("星空カフェ 第1回 夜.m4a", "an earlier recording").string();
@@ -170,7 +170,7 @@ TEST(RealRecordingTest, FfmpegCopiesADemoEpisodesAudioIntoAnM4a) {
   }
   EXPECT_EQ(end, RecordingEnd::kFinished);
 
-  EXPECT_EQ(AudioStream(file), "aac,audio,48000,1");
+  EXPECT_EQ(AudioStream(file), "aac,audio,8000,1");
   EXPECT_EQ(AudioStream(file), AudioStream(address));
   EXPECT_NEAR(Duration(file), Duration(address), 1.0);
   const auto recorded = PacketHashes(file, "");

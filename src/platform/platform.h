@@ -2,7 +2,9 @@
 // Each operating system has one source file; CMake picks it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +83,28 @@ using ProcessHandle = long long;
 std::optional<ProcessHandle> StartProgram(const ProgramStart& start);
 // Waits without a time limit for the program's end and gives the handle back.
 void WaitForProgram(ProcessHandle process);
+
+// What the recorder (ondolin-record) adds; Linux only so far.
+// Runs a program hidden, with its standard output on a pipe: onOutput gets each
+// piece of output as it arrives, until the program closes it; its standard error is
+// discarded. A program that writes nothing for silenceLimit is ended.
+struct ProgramEnd {
+  std::optional<int> exitCode;  // none when it could not be run or was ended by a signal
+  bool silent = false;          // ended for writing nothing for silenceLimit
+};
+ProgramEnd RunProgramReadingOutput(const ProgramStart& start,
+                                   const std::function<void(std::string_view)>& onOutput,
+                                   std::optional<std::chrono::milliseconds> silenceLimit = {});
+bool StandardOutputIsTerminal();
+// Replaces the file at path with bytes in one step: a temporary file beside it,
+// flushed to disk, renamed over path, and the folder flushed, so that a crash
+// leaves either the old or the new content. Throws std::system_error.
+void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
+// An exclusive lock on the file at path (created when missing), held until
+// UnlockFile or the end of the process. None when wait is false and another process
+// holds it. Throws std::system_error when the file cannot be opened.
+std::optional<int> LockFile(const std::filesystem::path& path, bool wait);
+void UnlockFile(int lock);
 
 // Closes a socket handle that the HTTP layer opened.
 void CloseSocket(long long socket);

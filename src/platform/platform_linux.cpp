@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "platform/spawn_arguments_linux.h"
 #include "text/split.h"
 #include "text/utf8.h"
 
@@ -121,14 +122,15 @@ void* ModuleSymbol(void* module, const char* name) {
 std::string_view VlcCoreModuleFile() { return "libvlccore.so.9"; }
 std::string_view VlcModuleFile() { return "libvlc.so.5"; }
 
+SpawnArguments::SpawnArguments(const ProgramStart& start) {
+  texts_.push_back(ToSystemCodePage(start.program) + std::string(ProgramFileEnding()));
+  for (const std::string& argument : start.arguments) texts_.push_back(ToSystemCodePage(argument));
+  for (std::string& text : texts_) argv_.push_back(text.data());
+  argv_.push_back(nullptr);
+}
+
 std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
-  const std::string path = ToSystemCodePage(start.program) + std::string(ProgramFileEnding());
-  std::vector<std::string> arguments{path};
-  for (const std::string& argument : start.arguments)
-    arguments.push_back(ToSystemCodePage(argument));
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  const SpawnArguments spawn(start);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -148,7 +150,7 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
   pid_t process = 0;
   // glibc reports a program that cannot be executed as the spawn's own failure.
   const int failure =
-      posix_spawn(&process, path.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawn(&process, spawn.Path(), &actions, &attributes, spawn.Argv(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) return std::nullopt;

@@ -5,7 +5,12 @@
 
 The catalogue comes from a fixed seed, so every run writes the same documents.
 Keywords worth trying: 星空カフェ and "Lab$" match exactly one series, ジャズ and
-ニュース match many, 存在しない番組 matches none.
+ニュース match many, 存在しない番組 matches none. "Short Test Clips" is a series
+whose broadcasts last 20 to 40 seconds, for quick recording tests.
+
+Every episode's stream lasts as long as its broadcast. A few tones are encoded
+once, as one long HLS stream each at a low bit rate, and each length an episode
+needs is a playlist over the first segments of one of them.
 """
 import argparse
 import datetime
@@ -16,7 +21,11 @@ import shutil
 import subprocess
 
 SEED = 20261215
-STREAM_COUNT = 4
+TONES = ["sine=frequency=440", "sine=frequency=523", "sine=frequency=659"]
+SEGMENT_SECONDS = 10
+SERIES_MINUTES = [15, 25, 30, 50, 55, 90, 110]
+SHORT_SERIES = "Short Test Clips"
+SHORT_SECONDS = [20, 30, 40]
 
 PREFIXES = ["朝の", "夜の", "週末の", "真夜中の", "日曜の", "午後の", "みんなの", "ふるさとの", "街角の", "海辺の"]
 GENRES = ["クラシック", "ジャズ", "ニュース", "落語", "民謡", "ラジオ文芸", "英語講座", "歴史講座",
@@ -24,7 +33,7 @@ GENRES = ["クラシック", "ジャズ", "ニュース", "落語", "民謡", "�
 SUFFIXES = ["アワー", "セレクション", "ラジオ", "タイム", "倶楽部", "ガイド", "特集", "便り"]
 LATIN = ["Morning Jazz Session", "World News Digest", "Classic Hour", "Jazz Night Radio",
          "Language Corner: English", "Science Now", "Weekend Drama Theater", "Tokyo Music Lab"]
-UNIQUE = ["星空カフェ"]
+UNIQUE = ["星空カフェ", SHORT_SERIES]
 CHANNELS = ["R1", "R2", "FM"]
 WEEKDAYS = "月火水木金土日"
 
@@ -45,19 +54,25 @@ def air_date_text(start):
             f"{half}{hour % 12}:{start.minute:02d}放送")
 
 
+def stream_name(tone, seconds):
+    return f"s{tone}/{seconds}s.m3u8"
+
+
 def episodes_for(rng, title, site_id, stream_base):
     count = rng.randint(3, 30)
     first = datetime.datetime(2025, 5, 1, rng.choice([5, 9, 13, 19, 22]), rng.choice([0, 30]),
                               tzinfo=datetime.timezone(datetime.timedelta(hours=9)))
-    minutes = rng.choice([15, 25, 30, 50, 55, 90, 110])
+    lengths = [60 * rng.choice(SERIES_MINUTES)] * count
+    if title == SHORT_SERIES:
+        lengths = SHORT_SECONDS
     episodes = []
-    for number in range(1, count + 1):
+    for number, seconds in enumerate(lengths, start=1):
         start = first + datetime.timedelta(days=7 * (number - 1))
-        end = start + datetime.timedelta(minutes=minutes)
+        end = start + datetime.timedelta(seconds=seconds)
         episodes.append({
             "program_title": f"{title} 第{number}回",
             "onair_date": air_date_text(start),
-            "stream_url": f"{stream_base}/s{rng.randrange(STREAM_COUNT)}/index.m3u8",
+            "stream_url": f"{stream_base}/{stream_name(rng.randrange(len(TONES)), seconds)}",
             "aa_contents_id": f"[radio]vod;{title};{site_id}-{number:02d};"
                               f"{start.isoformat()}_{end.isoformat()}",
         })
@@ -90,20 +105,52 @@ def write_documents(out, stream_base):
         json.dumps({"corners": corners}, ensure_ascii=False, indent=1), encoding="utf-8")
 
 
+def encode_tone(source, folder):
+    """One long stream, index.m3u8: a minute of the tone encoded once (8 kHz mono AAC at
+    8 kbit/s), then copied end to end, with running timestamps, into segments."""
+    whole = folder / "index.m3u8"
+    if whole.exists() and sum(d for d, _ in segments_of(whole)) >= 60 * max(SERIES_MINUTES) - 1:
+        return
+    folder.mkdir(parents=True, exist_ok=True)
+    minute = folder / "minute.aac"
+    quiet = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
+    subprocess.run(quiet + ["-f", "lavfi", "-i", f"{source}:duration=60:sample_rate=8000",
+                            "-ac", "1", "-c:a", "aac", "-b:a", "8k", str(minute)], check=True)
+    subprocess.run(quiet + ["-stream_loop", str(max(SERIES_MINUTES) - 1), "-i", str(minute),
+                            "-c", "copy", "-f", "hls", "-hls_time", str(SEGMENT_SECONDS),
+                            "-hls_playlist_type", "vod",
+                            "-hls_segment_filename", str(folder / "seg%04d.ts"), str(whole)],
+                   check=True)
+    minute.unlink()
+
+
+def segments_of(whole):
+    """(duration, file) of each segment of a playlist, in order."""
+    lines = whole.read_text().splitlines()
+    return [(float(line[len("#EXTINF:"):].rstrip(",")), lines[i + 1])
+            for i, line in enumerate(lines) if line.startswith("#EXTINF:")]
+
+
+def write_playlist(folder, segments, seconds):
+    """A playlist over the first segments whose total comes nearest to seconds."""
+    totals = [sum(d for d, _ in segments[:n]) for n in range(1, len(segments) + 1)]
+    count = min(range(len(totals)), key=lambda n: abs(totals[n] - seconds)) + 1
+    lines = ["#EXTM3U", "#EXT-X-VERSION:3", f"#EXT-X-TARGETDURATION:{SEGMENT_SECONDS + 1}",
+             "#EXT-X-MEDIA-SEQUENCE:0", "#EXT-X-PLAYLIST-TYPE:VOD"]
+    for duration, name in segments[:count]:
+        lines += [f"#EXTINF:{duration:.6f},", name]
+    lines.append("#EXT-X-ENDLIST")
+    (folder / f"{seconds}s.m3u8").write_text("\n".join(lines) + "\n")
+
+
 def write_streams(out):
-    tones = ["sine=frequency=440", "sine=frequency=523", "sine=frequency=659",
-             "anoisesrc=color=pink:amplitude=0.2"]
-    for index, source in enumerate(tones[:STREAM_COUNT]):
-        folder = out / "streams" / f"s{index}"
-        if (folder / "index.m3u8").exists():
-            continue
-        folder.mkdir(parents=True, exist_ok=True)
-        subprocess.run(
-            ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-             "-i", f"{source}:duration=30:sample_rate=48000", "-c:a", "aac", "-b:a", "96k",
-             "-f", "hls", "-hls_time", "6", "-hls_playlist_type", "vod",
-             "-hls_segment_filename", str(folder / "seg%03d.ts"), str(folder / "index.m3u8")],
-            check=True)
+    lengths = sorted({60 * minutes for minutes in SERIES_MINUTES} | set(SHORT_SECONDS))
+    for tone, source in enumerate(TONES):
+        folder = (out / "streams" / stream_name(tone, 0)).parent
+        encode_tone(source, folder)
+        segments = segments_of(folder / "index.m3u8")
+        for seconds in lengths:
+            write_playlist(folder, segments, seconds)
 
 
 def main():

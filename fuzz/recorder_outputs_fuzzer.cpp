@@ -1,0 +1,51 @@
+// The recorder's readers of outside text over arbitrary input: ffprobe's JSON
+// account of a recording, the history file, and ffmpeg's progress report, which a
+// pipe may cut anywhere. What the history reads must write back to the same
+// recordings.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "record/history.h"
+#include "record/progress.h"
+#include "record/recording_check.h"
+
+namespace {
+
+[[noreturn]] void Finding(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+void CheckHistoryRoundTrip(std::string_view text) {
+  std::vector<record::HistoryEntry> entries;
+  try {
+    entries = record::ParseHistory(text);
+  } catch (const record::HistoryError&) {
+    return;
+  }
+  const auto again = record::ParseHistory(record::HistoryText(entries));
+  if (again.size() != entries.size()) Finding("the history wrote back a different count");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!(again[i].key == entries[i].key) || again[i].file != entries[i].file ||
+        again[i].title != entries[i].title) {
+      Finding("the history wrote back a different recording");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (const auto probed = record::ParseProbeOutput(text)) record::RejectionReason(*probed, 3000);
+  CheckHistoryRoundTrip(text);
+  record::ProgressReader progress([](double seconds) {
+    if (!(seconds >= 0)) Finding("a progress time below zero");
+  });
+  progress.Feed(text.substr(0, size / 2));
+  progress.Feed(text.substr(size / 2));
+  return 0;
+}

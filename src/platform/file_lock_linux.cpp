@@ -1,0 +1,69 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void ThrowError(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) ThrowError("cannot write " + name);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowError("cannot open " + folder.string());
+  const int synced = fsync(fd);
+  close(fd);
+  if (synced != 0) ThrowError("cannot flush " + folder.string());
+}
+
+}  // namespace
+
+void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path temporary = path;
+  temporary += ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowError("cannot create " + temporary.string());
+  try {
+    WriteAll(fd, bytes, temporary.string());
+    if (fsync(fd) != 0) ThrowError("cannot flush " + temporary.string());
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) ThrowError("cannot write " + temporary.string());
+  if (rename(temporary.c_str(), path.c_str()) != 0) ThrowError("cannot replace " + path.string());
+  SyncFolder(path.parent_path().empty() ? "." : path.parent_path());
+}
+
+std::optional<int> LockFile(const std::filesystem::path& path, bool wait) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowError("cannot open " + path.string());
+  int locked = 0;
+  while ((locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked == 0) return fd;
+  const int reason = errno;
+  close(fd);
+  if (reason == EWOULDBLOCK) return std::nullopt;
+  throw std::system_error(reason, std::generic_category(), "cannot lock " + path.string());
+}
+
+void UnlockFile(int lock) { close(lock); }
+
+}  // namespace platform

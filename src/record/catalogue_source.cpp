@@ -1,0 +1,65 @@
+#include "record/catalogue_source.h"
+
+#include <algorithm>
+
+#include "catalogue/catalogue_address.h"
+#include "catalogue/document_cursor.h"
+#include "catalogue/fetch_document.h"
+#include "catalogue/json_tokens.h"
+
+namespace record {
+
+namespace {
+
+// Runs read over the document from address, turning its reading errors into a
+// CatalogueError that names the address.
+template <typename Read>
+auto ReadDocument(const std::string& address, Read read) {
+  try {
+    return read();
+  } catch (const catalogue::JsonReaderError& error) {
+    throw CatalogueError("the answer from " + address +
+                         " is not a catalogue document: " + error.what());
+  } catch (const catalogue::InvalidCastError& error) {
+    throw CatalogueError("the answer from " + address +
+                         " holds a value of the wrong kind: " + error.what());
+  }
+}
+
+}  // namespace
+
+CatalogueSource::CatalogueSource(std::string host) : host_(std::move(host)) {}
+
+std::string CatalogueSource::Download(const std::string& address) {
+  try {
+    std::string text = catalogue::DocumentText(client_.Get(address));
+    client_.Disconnect();
+    return text;
+  } catch (const catalogue::HttpError& error) {
+    throw CatalogueError("cannot download " + address + ": " + error.what() + " (" +
+                         error.ClassName() + ")");
+  }
+}
+
+std::vector<catalogue::CornerEntry> CatalogueSource::Search(const std::string& keyword) {
+  const std::string address = catalogue::NewArrivalsAddress(host_);
+  if (!newArrivals_) newArrivals_ = Download(address);
+  catalogue::KeywordPattern pattern(keyword);
+  std::vector<catalogue::CornerEntry> matches;
+  ReadDocument(address, [&] {
+    catalogue::SearchCorners(*newArrivals_, pattern, [&](catalogue::CornerEntry entry) {
+      matches.push_back(std::move(entry));
+    });
+  });
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const auto& a, const auto& b) { return a.title < b.title; });
+  return matches;
+}
+
+std::vector<SeriesEpisode> CatalogueSource::Episodes(const catalogue::CornerKey& key) {
+  const std::string address = catalogue::SeriesAddress(host_, key.siteId, key.cornerSiteId);
+  const std::string text = Download(address);
+  return ReadDocument(address, [&] { return ReadSeriesEpisodes(text); });
+}
+
+}  // namespace record

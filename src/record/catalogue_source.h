@@ -1,0 +1,42 @@
+// The catalogue as the recorder reads it: the new-arrivals document once per run,
+// a series document each time one is asked for. Failures are errors whose text
+// says what went wrong where, for a terminal rather than a message box.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalogue/corner_search.h"
+#include "catalogue/http_client.h"
+#include "record/series_episodes.h"
+
+namespace record {
+
+// A document that did not arrive, or arrived as something else than a catalogue
+// document.
+class CatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CatalogueSource {
+ public:
+  explicit CatalogueSource(std::string host);
+
+  // The series whose titles keyword matches, sorted by title as the window lists
+  // them. Throws CatalogueError, and catalogue::KeywordError for a bad keyword.
+  std::vector<catalogue::CornerEntry> Search(const std::string& keyword);
+  // Throws CatalogueError.
+  std::vector<SeriesEpisode> Episodes(const catalogue::CornerKey& key);
+
+ private:
+  std::string Download(const std::string& address);
+
+  std::string host_;
+  catalogue::HttpClient client_;
+  std::optional<std::string> newArrivals_;
+};
+
+}  // namespace record

@@ -1,0 +1,124 @@
+#include "record/commands.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "app/settings/local_settings.h"
+#include "catalogue/keyword_pattern.h"
+#include "record/catalogue_source.h"
+#include "record/history.h"
+#include "record/recording_check.h"
+#include "text/utf8.h"
+
+namespace record {
+
+namespace {
+
+std::string JsonLine(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+}  // namespace
+
+bool KeywordsAreValid(const std::vector<std::string>& keywords, MessageBoxes& messages) {
+  for (const std::string& keyword : keywords) {
+    try {
+      catalogue::KeywordPattern(keyword).Matches("");
+    } catch (const catalogue::KeywordError& error) {
+      messages.ShowMessage("bad keyword \"" + keyword + "\": " + error.what());
+      return false;
+    }
+  }
+  return true;
+}
+
+int SearchCommand(const std::vector<std::string>& keywords, bool json,
+                  const Surroundings& surroundings, Console& console) {
+  if (keywords.empty()) {
+    console.messages.ShowMessage("search needs at least one keyword");
+    return kBadUsage;
+  }
+  if (!KeywordsAreValid(keywords, console.messages)) return kBadUsage;
+  CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
+  std::vector<catalogue::CornerKey> listed;
+  try {
+    for (const std::string& keyword : keywords) {
+      for (const catalogue::CornerEntry& corner : source.Search(keyword)) {
+        if (std::find_if(listed.begin(), listed.end(), [&](const auto& key) {
+              return key.siteId == corner.key.siteId && key.cornerSiteId == corner.key.cornerSiteId;
+            }) != listed.end()) {
+          continue;
+        }
+        listed.push_back(corner.key);
+        if (json) {
+          console.out << JsonLine({{QStringLiteral("title"), FromUtf8(corner.title)},
+                                   {QStringLiteral("site_id"), FromUtf8(corner.key.siteId)},
+                                   {QStringLiteral("corner_site_id"),
+                                    FromUtf8(corner.key.cornerSiteId)}})
+                      << '\n';
+        } else {
+          console.out << corner.title << '\t' << corner.key.siteId << '\t'
+                      << corner.key.cornerSiteId << '\n';
+        }
+      }
+    }
+  } catch (const CatalogueError& error) {
+    console.messages.ShowMessage(error.what());
+    return kFailed;
+  }
+  console.out.flush();
+  if (listed.empty()) {
+    std::string quoted;
+    for (const std::string& keyword : keywords)
+      quoted += (quoted.empty() ? "\"" : ", \"") + keyword + "\"";
+    console.messages.ShowMessage("no series matches " + quoted);
+  }
+  return listed.empty() ? kFailed : kDone;
+}
+
+int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, bool json,
+                    const Surroundings& surroundings, Console& console) {
+  CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
+  std::vector<SeriesEpisode> episodes;
+  try {
+    episodes = source.Episodes({siteId, cornerSiteId});
+  } catch (const CatalogueError& error) {
+    console.messages.ShowMessage(error.what());
+    return kFailed;
+  }
+  for (const SeriesEpisode& episode : episodes) {
+    if (json) {
+      QJsonObject object{{QStringLiteral("title"), FromUtf8(episode.title)},
+                         {QStringLiteral("onair_date"), FromUtf8(episode.airDate)},
+                         {QStringLiteral("stream_url"), FromUtf8(episode.streamUrl)},
+                         {QStringLiteral("aa_contents_id"), FromUtf8(episode.broadcastId)}};
+      if (episode.seconds) object.insert(QStringLiteral("seconds"), *episode.seconds);
+      console.out << JsonLine(object) << '\n';
+    } else {
+      console.out << episode.title << '\t' << episode.airDate << '\t' << episode.streamUrl << '\t'
+                  << (episode.seconds ? FormatLength(*episode.seconds) : "?") << '\n';
+    }
+  }
+  console.out.flush();
+  return kDone;
+}
+
+int HistoryCommand(bool json, const Surroundings& surroundings, Console& console) {
+  try {
+    const History history(surroundings.historyFolder / "history.jsonl");
+    if (json) console.out << HistoryText(history.Entries());
+    if (json) return kDone;
+    for (const HistoryEntry& entry : history.Entries()) {
+      console.out << entry.recordedAt << '\t' << FormatLength(entry.seconds) << '\t' << entry.file
+                  << '\t' << entry.title << '\n';
+    }
+  } catch (const HistoryError& error) {
+    console.messages.ShowMessage(error.what());
+    return kFailed;
+  }
+  console.out.flush();
+  return kDone;
+}
+
+}  // namespace record

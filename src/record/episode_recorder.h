@@ -1,0 +1,48 @@
+// Records one episode so that only a verified recording ever carries its final
+// name: ffmpeg writes a temporary file beside it, ffprobe reads the result, and
+// only AAC audio of the broadcast's length is renamed into place.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/series_episodes.h"
+
+namespace record {
+
+struct RecordTools {
+  std::string ffmpeg;  // full paths, without the file ending
+  std::string ffprobe;
+  // How long ffmpeg may go without reporting progress (a stalled stream) before it
+  // is ended and the recording given up.
+  std::chrono::seconds stallLimit{120};
+};
+
+// The recording of title in folder, named as the window names it; a relative
+// folder keeps the "./" in front, so that no name reads as an option.
+std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title);
+
+// The window's Record arguments with the output at temporary, the progress report on
+// standard output and the episode's tags (programme title, series, air date and
+// broadcast identifier), the audio still copied as it is.
+std::vector<std::string> TaggedRecordArguments(const std::string& series,
+                                               const SeriesEpisode& episode,
+                                               const std::filesystem::path& temporary);
+
+struct RecordingOutcome {
+  std::optional<std::string> failure;  // why nothing was kept
+  double seconds = 0;                  // the kept file's measured length
+};
+
+// Records episode to target, calling onProgress with the seconds written so far.
+// target is replaced only by a verified recording; anything else leaves it as it was.
+RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
+                               const SeriesEpisode& episode, const std::filesystem::path& target,
+                               const std::function<void(double)>& onProgress);
+
+}  // namespace record

@@ -1,0 +1,58 @@
+// What has been recorded: one small file of JSON lines, one line per kept
+// recording, replaced as a whole at every change so that it is never half written.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace record {
+
+// An episode is the same episode when both its stream and its broadcast are.
+struct EpisodeKey {
+  std::string streamUrl;
+  std::string broadcastId;
+  bool operator==(const EpisodeKey&) const = default;
+};
+
+struct HistoryEntry {
+  EpisodeKey key;
+  std::string series;
+  std::string title;
+  std::string airDate;
+  std::string file;        // absolute path of the recording
+  std::string recordedAt;  // when it was kept, ISO 8601 in UTC
+  double seconds = 0;      // its length as ffprobe measured it
+};
+
+class HistoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string HistoryText(const std::vector<HistoryEntry>& entries);
+// Throws HistoryError naming the first line that is not an entry.
+std::vector<HistoryEntry> ParseHistory(std::string_view text);
+
+// $XDG_DATA_HOME/ondolin, or ~/.local/share/ondolin when XDG_DATA_HOME is unset or
+// empty.
+std::filesystem::path HistoryFolder();
+
+class History {
+ public:
+  // Reads file; a missing file is an empty history. Throws HistoryError.
+  explicit History(std::filesystem::path file);
+
+  bool Contains(const EpisodeKey& key) const;
+  // Adds entry and replaces the file durably. Throws std::system_error.
+  void Add(HistoryEntry entry);
+  const std::vector<HistoryEntry>& Entries() const { return entries_; }
+
+ private:
+  std::filesystem::path file_;
+  std::vector<HistoryEntry> entries_;
+};
+
+}  // namespace record

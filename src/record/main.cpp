@@ -1,0 +1,127 @@
+// ondolin-record: searches the catalogue and records episodes without the window.
+// See --help, or the README's section on the recorder.
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "record/commands.h"
+#include "record/history.h"
+
+namespace {
+
+constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] [ARGUMENT...]
+
+  search [--json] KEYWORD...
+      the series whose titles a keyword matches: title, site id, corner site id
+  episodes [--json] SITE CORNER
+      a series' episodes: title, air date, stream address, broadcast length
+  record [--latest | --all] [--dir DIR] [--dry-run] [--stall-timeout SECONDS]
+         [KEYWORD...]
+      records the episodes of every series a keyword matches that the history
+      does not hold yet: the last listed episode of each (--latest, the default)
+      or every listed one (--all), into DIR or the working folder. Without
+      keywords, every non-empty line of keys.txt is one. A recording is kept
+      only when it is AAC audio of the broadcast's length; otherwise it is
+      reported and tried again on the next run. A stream that makes no progress
+      for SECONDS (120) is given up.
+  history [--json]
+      what has been recorded: when, the measured length, the file, the title
+
+A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
+ffmpegdir.txt and keys.txt are read as the window reads them; the history lives in
+$XDG_DATA_HOME/ondolin (~/.local/share/ondolin).
+Exit status: 0 when everything asked for was done, 1 when something failed,
+2 for bad usage.
+)";
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> values;  // everything that is not an option
+  bool json = false;
+  record::RecordOptions record;
+};
+
+int Usage(std::string_view problem) {
+  std::cerr << "ondolin-record: " << problem << "\n(see ondolin-record --help)\n";
+  return record::kBadUsage;
+}
+
+// Reads the options each command takes; "--" ends the options.
+std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
+  arguments.command = argv[1];
+  const bool recording = arguments.command == "record";
+  bool optionsEnded = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || !argument.starts_with("-")) {
+      arguments.values.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--json" && !recording) {
+      arguments.json = true;
+    } else if (argument == "--all" && recording) {
+      arguments.record.all = true;
+    } else if (argument == "--latest" && recording) {
+      arguments.record.all = false;
+    } else if (argument == "--dry-run" && recording) {
+      arguments.record.dryRun = true;
+    } else if (argument == "--dir" && recording && i + 1 < argc) {
+      arguments.record.folder = argv[++i];
+    } else if (argument == "--stall-timeout" && recording && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      int seconds = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
+        return "--stall-timeout needs a whole number of seconds above 0";
+      }
+      arguments.record.stallLimit = std::chrono::seconds(seconds);
+    } else {
+      return "unknown option " + std::string(argument) + " for " + arguments.command;
+    }
+  }
+  return std::nullopt;
+}
+
+// The fixed ffmpeg folder; ONDOLIN_FIXED_FFMPEG_FOLDER replaces it, for machines
+// that keep ffmpeg elsewhere (and for tests without one).
+std::string FixedFfmpegFolder() {
+  const char* folder = std::getenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
+  return folder != nullptr && *folder != '\0' ? folder : platform::FixedFfmpegFolder();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("no command given");
+  if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+    std::cout << kHelp;
+    return record::kDone;
+  }
+  Arguments arguments;
+  if (const auto problem = Parse(argc, argv, arguments)) return Usage(*problem);
+
+  record::PrintedMessages messages(std::cerr);
+  record::Console console{std::cout, messages, platform::StandardOutputIsTerminal()};
+  const record::Surroundings surroundings{std::filesystem::current_path(), FixedFfmpegFolder(),
+                                          record::HistoryFolder()};
+  const std::string& command = arguments.command;
+  if (command == "search") {
+    return record::SearchCommand(arguments.values, arguments.json, surroundings, console);
+  }
+  if (command == "episodes") {
+    if (arguments.values.size() != 2) return Usage("episodes needs SITE and CORNER");
+    return record::EpisodesCommand(arguments.values[0], arguments.values[1], arguments.json,
+                                   surroundings, console);
+  }
+  if (command == "record") {
+    arguments.record.keywords = arguments.values;
+    return record::RecordCommand(arguments.record, surroundings, console);
+  }
+  if (command == "history") {
+    if (!arguments.values.empty()) return Usage("history takes no arguments");
+    return record::HistoryCommand(arguments.json, surroundings, console);
+  }
+  return Usage("unknown command " + command);
+}

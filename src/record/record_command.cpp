@@ -1,0 +1,213 @@
+#include <QDateTime>
+#include <algorithm>
+#include <system_error>
+
+#include "app/settings/local_settings.h"
+#include "platform/platform.h"
+#include "record/catalogue_source.h"
+#include "record/commands.h"
+#include "record/episode_recorder.h"
+#include "record/history.h"
+#include "record/progress.h"
+#include "record/recording_check.h"
+
+namespace record {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+struct PlannedEpisode {
+  std::string series;
+  SeriesEpisode episode;
+};
+
+EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
+
+// The keywords of the arguments, or else every non-empty line of keys.txt.
+std::vector<std::string> Keywords(const RecordOptions& options, const Surroundings& surroundings,
+                                  MessageBoxes& messages) {
+  if (!options.keywords.empty()) return options.keywords;
+  std::vector<std::string> keywords;
+  auto list = settings::ReadKeywordList(surroundings.workingFolder);
+  if (!list) return keywords;
+  if (list->cut) {
+    messages.ShowMessage("keys.txt holds more keywords than the " +
+                         std::to_string(settings::kMaxKeywords) +
+                         " read from its start; the rest are left out");
+  }
+  for (std::string& line : list->keywords) {
+    if (!line.empty()) keywords.push_back(std::move(line));
+  }
+  return keywords;
+}
+
+std::optional<RecordTools> FindTools(const Surroundings& surroundings, MessageBoxes& messages) {
+  settings::ToolPaths paths = settings::DefaultToolPaths(surroundings.fixedFfmpegFolder);
+  if (!settings::FindFfmpegTools(surroundings.workingFolder, surroundings.fixedFfmpegFolder,
+                                 paths)) {
+    messages.ShowMessage("ffmpeg is not in " + surroundings.fixedFfmpegFolder +
+                         " nor in a folder named by ffmpegdir.txt in " +
+                         surroundings.workingFolder.string());
+    return std::nullopt;
+  }
+  const std::filesystem::path ffmpeg = paths.FfmpegPath;
+  const std::filesystem::path ffprobe = ffmpeg.parent_path() / "ffprobe";
+  if (!std::filesystem::is_regular_file(ffprobe.string() +
+                                        std::string(platform::ProgramFileEnding()))) {
+    messages.ShowMessage("ffprobe, which checks the recordings, is not beside ffmpeg in " +
+                         ffmpeg.parent_path().string());
+    return std::nullopt;
+  }
+  return RecordTools{ffmpeg.string(), ffprobe.string(), {}};
+}
+
+// Holds the history's lock for the rest of the run, waiting while another run holds it.
+std::optional<int> LockHistory(const std::filesystem::path& folder, MessageBoxes& messages) {
+  const std::filesystem::path lockFile = folder / "history.lock";
+  std::optional<int> lock = platform::LockFile(lockFile, false);
+  if (lock) return lock;
+  messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
+  return platform::LockFile(lockFile, true);
+}
+
+// The episodes of the matching series that the history lacks. Reports what it
+// cannot find and sets failed; throws CatalogueError when the catalogue cannot be
+// searched at all.
+std::vector<PlannedEpisode> Plan(const std::vector<std::string>& keywords, bool all,
+                                 CatalogueSource& source, const History& history,
+                                 MessageBoxes& messages, bool& failed) {
+  std::vector<PlannedEpisode> planned;
+  std::vector<std::string> seriesSeen;
+  for (const std::string& keyword : keywords) {
+    const auto matches = source.Search(keyword);
+    if (matches.empty()) {
+      messages.ShowMessage("no series matches \"" + keyword + "\"");
+      failed = true;
+    }
+    for (const catalogue::CornerEntry& corner : matches) {
+      const std::string seriesKey = corner.key.siteId + '\n' + corner.key.cornerSiteId;
+      if (std::find(seriesSeen.begin(), seriesSeen.end(), seriesKey) != seriesSeen.end()) continue;
+      seriesSeen.push_back(seriesKey);
+      std::vector<SeriesEpisode> episodes;
+      try {
+        episodes = source.Episodes(corner.key);
+      } catch (const CatalogueError& error) {
+        messages.ShowMessage(error.what());
+        failed = true;
+        continue;
+      }
+      if (!all && episodes.size() > 1) episodes.erase(episodes.begin(), episodes.end() - 1);
+      for (SeriesEpisode& episode : episodes) {
+        const bool known = history.Contains(KeyOf(episode)) ||
+                           std::any_of(planned.begin(), planned.end(), [&](const auto& other) {
+                             return KeyOf(other.episode) == KeyOf(episode);
+                           });
+        if (!known) planned.push_back({corner.title, std::move(episode)});
+      }
+    }
+  }
+  return planned;
+}
+
+// Records one planned episode, showing its progress, and adds it to the history
+// when it is kept. Gives false when it was not kept.
+bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
+                   const std::filesystem::path& folder, History& history, Console& console) {
+  const SeriesEpisode& episode = item.episode;
+  const std::filesystem::path target = RecordingPath(folder, episode.title);
+  const int32_t total = episode.seconds.value_or(0);
+  if (!console.terminal) {
+    console.out << "recording " << episode.title << " (" << FormatLength(total) << ") to "
+                << target.string() << std::endl;
+  }
+  double recorded = 0;
+  const RecordingOutcome outcome =
+      RecordEpisode(tools, item.series, episode, target, [&](double seconds) {
+        recorded = seconds;
+        if (console.terminal) {
+          console.out << '\r' << ProgressLine(episode.title, seconds, total, kBarWidth)
+                      << std::flush;
+        }
+      });
+  if (console.terminal) {
+    const double shown = outcome.failure ? recorded : outcome.seconds;
+    console.out << '\r' << ProgressLine(episode.title, shown, total, kBarWidth) << "  "
+                << (outcome.failure ? "not kept" : "done") << std::endl;
+  }
+  if (outcome.failure) {
+    console.messages.ShowMessage("not kept: " + episode.title + ": " + *outcome.failure +
+                                 "; it will be tried again on the next run");
+    return false;
+  }
+  const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
+  try {
+    history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file.string(),
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+                 outcome.seconds});
+  } catch (const std::system_error& error) {
+    console.messages.ShowMessage("recorded " + file.string() +
+                                 " but cannot write the history: " + error.what());
+    return false;
+  }
+  // On a terminal the bar's line has said it all.
+  if (!console.terminal) {
+    console.out << "recorded " << file.string() << " (" << FormatLength(outcome.seconds) << ")"
+                << std::endl;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RecordCommand(const RecordOptions& options, const Surroundings& surroundings,
+                  Console& console) {
+  const std::vector<std::string> keywords = Keywords(options, surroundings, console.messages);
+  if (keywords.empty()) {
+    console.messages.ShowMessage("no keyword given, and no keyword in keys.txt in " +
+                                 surroundings.workingFolder.string());
+    return kBadUsage;
+  }
+  if (!KeywordsAreValid(keywords, console.messages)) return kBadUsage;
+  std::optional<RecordTools> tools;
+  if (!options.dryRun) {
+    tools = FindTools(surroundings, console.messages);
+    if (!tools) return kFailed;
+    tools->stallLimit = options.stallLimit;
+  }
+  try {
+    // A dry run changes nothing, so it needs no lock.
+    std::optional<int> lock;
+    if (!options.dryRun) {
+      std::filesystem::create_directories(surroundings.historyFolder);
+      if (!options.folder.empty()) std::filesystem::create_directories(options.folder);
+      lock = LockHistory(surroundings.historyFolder, console.messages);
+    }
+    History history(surroundings.historyFolder / "history.jsonl");
+    CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
+    bool failed = false;
+    const std::vector<PlannedEpisode> planned =
+        Plan(keywords, options.all, source, history, console.messages, failed);
+    if (planned.empty()) console.out << "nothing new to record" << std::endl;
+    for (const PlannedEpisode& item : planned) {
+      if (options.dryRun) {
+        console.out << "would record " << item.episode.title << " ("
+                    << FormatLength(item.episode.seconds.value_or(0)) << ") to "
+                    << RecordingPath(options.folder, item.episode.title).string() << std::endl;
+      } else if (!RecordPlanned(item, *tools, options.folder, history, console)) {
+        failed = true;
+      }
+    }
+    if (lock) platform::UnlockFile(*lock);
+    return failed ? kFailed : kDone;
+  } catch (const CatalogueError& error) {
+    console.messages.ShowMessage(error.what());
+  } catch (const HistoryError& error) {
+    console.messages.ShowMessage(error.what());
+  } catch (const std::system_error& error) {
+    console.messages.ShowMessage(error.what());
+  }
+  return kFailed;
+}
+
+}  // namespace record

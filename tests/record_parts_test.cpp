@@ -1,0 +1,167 @@
+// The recorder's parts that need no process: the check of a finished recording,
+// the progress report, the history file, ffmpeg's arguments and the demo streams.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/fetch_document.h"
+#include "record/episode_recorder.h"
+#include "record/history.h"
+#include "record/progress.h"
+#include "record/recording_check.h"
+#include "record/series_episodes.h"
+
+namespace {
+
+using namespace record;
+
+TEST(RecordingCheckTest, KeepsOnlyAacOfTheBroadcastsLength) {
+  struct Case {
+    const char* what;
+    ProbedFile file;
+    int32_t broadcast;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"exact", {{"aac"}, false, 3000.0}, 3000, std::nullopt},
+      {"2 % short of 50 minutes", {{"aac"}, false, 2940.0}, 3000, std::nullopt},
+      {"just over 2 % short",
+       {{"aac"}, false, 2939.0},
+       3000,
+       "it lasts 48:59 where the broadcast lasts 50:00"},
+      {"2 % long", {{"aac"}, false, 3060.0}, 3000, std::nullopt},
+      {"5 s short of 40 s", {{"aac"}, false, 35.0}, 40, std::nullopt},
+      {"6 s short of 40 s",
+       {{"aac"}, false, 34.0},
+       40,
+       "it lasts 0:34 where the broadcast lasts 0:40"},
+      {"no audio", {{}, true, 40.0}, 40, "it holds no audio"},
+      {"video beside the audio", {{"aac"}, true, 40.0}, 40, "it holds more than one stream"},
+      {"mp3", {{"mp3"}, false, 40.0}, 40, "its audio is mp3, not AAC"},
+      {"no duration", {{"aac"}, false, std::nullopt}, 40, "its length cannot be read"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RejectionReason(c.file, c.broadcast), c.reason) << c.what;
+}
+
+TEST(RecordingCheckTest, ReadsFfprobesAccount) {
+  const auto probed = ParseProbeOutput(R"({"programs": [],
+      "streams": [{"codec_name": "aac", "codec_type": "audio"}, {"codec_name": "png", "codec_type": "video"}],
+      "format": {"duration": "3300.096000"}})");
+  ASSERT_TRUE(probed);
+  EXPECT_EQ(probed->audioCodecs, std::vector<std::string>{"aac"});
+  EXPECT_TRUE(probed->otherStreams);
+  EXPECT_DOUBLE_EQ(probed->seconds.value_or(0), 3300.096);
+  EXPECT_FALSE(ParseProbeOutput("").has_value());
+  EXPECT_FALSE(ParseProbeOutput(R"({"format": {"duration": "N/A"}})")->seconds.has_value());
+}
+
+TEST(ProgressTest, ReadsTimesFromPiecesCutAnywhere) {
+  const std::string report =
+      "out_time_us=N/A\nprogress=continue\nout_time_us=1500000\ntotal_size=10\n"
+      "out_time_us=61000000\nprogress=end\n";
+  for (size_t cut = 0; cut <= report.size(); ++cut) {
+    std::vector<double> times;
+    ProgressReader reader([&](double seconds) { times.push_back(seconds); });
+    reader.Feed(report.substr(0, cut));
+    reader.Feed(report.substr(cut));
+    EXPECT_EQ(times, (std::vector<double>{1.5, 61.0})) << "cut at " << cut;
+  }
+}
+
+TEST(ProgressTest, DrawsTheBarAgainstTheBroadcastLength) {
+  EXPECT_EQ(ProgressLine("A", 750, 3000, 8), "A [##......] 12:30 / 50:00");
+  EXPECT_EQ(ProgressLine("A", 4000, 3000, 4), "A [####] 1:06:40 / 50:00");
+  EXPECT_EQ(ProgressLine("A", 10, 0, 4), "A [....] 0:10 / 0:00");
+}
+
+TEST(HistoryTest, RoundTripsAndNamesABrokenLine) {
+  const std::vector<HistoryEntry> entries{
+      {{"http://h/s.m3u8", "x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"},
+       "星空カフェ",
+       "星空カフェ 第1回",
+       "2025年5月1日",
+       "/r/星空カフェ 第1回.m4a",
+       "2026-12-15T08:00:00Z",
+       40.064},
+      {{"http://h/t\"ab\t.m3u8", ""}, "", "", "", "", "", 0}};
+  const auto read = ParseHistory(HistoryText(entries));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].key, entries[0].key);
+  EXPECT_EQ(read[0].title, entries[0].title);
+  EXPECT_DOUBLE_EQ(read[0].seconds, 40.064);
+  EXPECT_EQ(read[1].key, entries[1].key);
+
+  try {
+    ParseHistory(HistoryText(entries) + "{\"stream_url\": \"cut in the mid");
+    FAIL() << "a broken line was read";
+  } catch (const HistoryError& error) {
+    EXPECT_STREQ(error.what(), "line 3 is not a recording");
+  }
+}
+
+TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
+  const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", "x;id", 40};
+  EXPECT_EQ(TaggedRecordArguments("S", episode, "./.tmp.m4a"),
+            (std::vector<std::string>{"-y",
+                                      "-http_seekable",
+                                      "0",
+                                      "-i",
+                                      "http://h/a b.m3u8",
+                                      "-loglevel",
+                                      "quiet",
+                                      "-vn",
+                                      "-bsf",
+                                      "aac_adtstoasc",
+                                      "-acodec",
+                                      "copy",
+                                      "-progress",
+                                      "pipe:1",
+                                      "-metadata",
+                                      "title=-第1回: A?",
+                                      "-metadata",
+                                      "album=S",
+                                      "-metadata",
+                                      "date=5月1日",
+                                      "-metadata",
+                                      "episode_id=x;id",
+                                      "./.tmp.m4a"}));
+  EXPECT_EQ(RecordingPath("", "-第1回: A?"), "./-第1回 A.m4a");
+  EXPECT_EQ(RecordingPath("out", "B"), "./out/B.m4a");
+  EXPECT_EQ(RecordingPath("/r", "B"), "/r/B.m4a");
+}
+
+// The sum of a playlist's segment lengths.
+double PlaylistSeconds(const std::filesystem::path& playlist) {
+  std::ifstream in(playlist);
+  double seconds = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#EXTINF:")) seconds += std::stod(line.substr(8));
+  }
+  return seconds;
+}
+
+std::string DocumentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return catalogue::DocumentText(bytes.str());
+}
+
+TEST(DemoStreamsTest, EveryEpisodesStreamLastsItsBroadcast) {
+  const std::filesystem::path demo = ONDOLIN_DEMO_DIR;
+  int episodes = 0;
+  for (const auto& series : std::filesystem::directory_iterator(demo / "series")) {
+    for (const SeriesEpisode& episode : ReadSeriesEpisodes(DocumentOf(series.path()))) {
+      SCOPED_TRACE(episode.title);
+      ASSERT_TRUE(episode.seconds);
+      const std::string stream = episode.streamUrl.substr(episode.streamUrl.find("/streams/") + 9);
+      EXPECT_NEAR(PlaylistSeconds(demo / "streams" / stream), *episode.seconds, 0.5);
+      ++episodes;
+    }
+  }
+  EXPECT_GT(episodes, 1000);
+}
+
+}  // namespace

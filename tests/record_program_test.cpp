@@ -1,0 +1,451 @@
+// ondolin-record run as a process against the real catalogue service on loopback,
+// recording the demo's streams with the real ffmpeg and ffprobe.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "record/history.h"
+#include "support/case_name.h"
+#include "support/demo_service.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kDeadlineMs = 60'000;
+const std::string kShortSeries = "^Short Test Clips$";
+// The segments of a 40-second stream.
+const std::vector<std::string> kWholeStream{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
+                                            "s0/seg0003.ts"};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// The tag values ffprobe reads from a recording, by tag name.
+std::map<std::string, std::string> Tags(const fs::path& file) {
+  QProcess probe;
+  probe.start(
+      QStringLiteral("ffprobe"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+       QStringLiteral("format_tags"), QStringLiteral("-of"),
+       QStringLiteral("default=noprint_wrappers=1"), QString::fromStdString(file.string())});
+  probe.waitForFinished(kDeadlineMs);
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(probe.readAllStandardOutput().toStdString());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (line.starts_with("TAG:") && equals != std::string::npos) {
+      tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
+    }
+  }
+  return tags;
+}
+
+// A working folder whose cataloguehost.txt names a service that serves the demo
+// catalogue, its streams served by the same service, and a history of its own.
+class RecorderTest : public testing::Test {
+ protected:
+  void SetUp() override { work_.Write("cataloguehost.txt", demo_.Service().Host()); }
+
+  // Starts program (ondolin-record unless told) with arguments.
+  QProcess* Start(const std::vector<std::string>& arguments,
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::string& program = ONDOLIN_RECORD_BINARY) {
+    auto* process = new QProcess();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("SSL_CERT_FILE"),
+                     QString::fromStdString(CatalogueServiceProcess::CaFile()));
+    variables.insert(QStringLiteral("XDG_DATA_HOME"),
+                     QString::fromStdString(data_.Path().string()));
+    for (const auto& [name, value] : environment) {
+      variables.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    process->setProcessEnvironment(variables);
+    process->setWorkingDirectory(QString::fromStdString(work_.Path().string()));
+    // Its own process group, so that a test can end it together with its ffmpeg.
+    process->setChildProcessModifier([] { setpgid(0, 0); });
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+    process->start(QString::fromStdString(program), list);
+    process->waitForStarted(kDeadlineMs);
+    return process;
+  }
+
+  static RunResult Finish(QProcess* process) {
+    const bool finished = process->waitForFinished(kDeadlineMs);
+    RunResult run{finished ? process->exitCode() : -1,
+                  process->readAllStandardOutput().toStdString(),
+                  process->readAllStandardError().toStdString()};
+    if (!finished) kill(-static_cast<pid_t>(process->processId()), SIGKILL);
+    process->waitForFinished(kDeadlineMs);
+    delete process;
+    return run;
+  }
+
+  RunResult Record(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {}) {
+    return Finish(Start(arguments, environment));
+  }
+
+  std::vector<record::HistoryEntry> History() const {
+    return record::ParseHistory(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"));
+  }
+
+  // Files in the working folder, hidden ones included.
+  std::set<std::string> WorkFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_.Path())) {
+      names.insert(entry.path().filename().string());
+    }
+    names.erase("cataloguehost.txt");
+    names.erase("keys.txt");
+    return names;
+  }
+
+  // A series of its own in the catalogue: one 40-second episode at streamUrl.
+  void AddSeries(const std::string& title, const std::string& streamUrl) {
+    std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
+    const std::string opening = "\"corners\": [";
+    corners.insert(corners.find(opening) + opening.size(),
+                   R"({"id": 999, "title": ")" + title +
+                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
+                       "corner_site_id": "99"}, )");
+    demo_.Service().Data().Write("new_arrivals.json", corners);
+    demo_.Service().Data().Write("series/T999_99.json", R"({"episodes": [{
+        "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
+        "stream_url": ")" + streamUrl + R"(",
+        "aa_contents_id": "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"}]})");
+  }
+
+  // The playlist streams/own.m3u8 over the segments listed.
+  std::string SetPlaylist(const std::vector<std::string>& segments) {
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
+    demo_.Streams().Write("own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    return demo_.Service().StreamBase() + "/own.m3u8";
+  }
+
+  DemoCatalogueService demo_;
+  TempFolder work_;
+  TempFolder data_;  // XDG_DATA_HOME
+};
+
+TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
+  const RunResult first = Record({"record", kShortSeries});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const fs::path file = work_.Path() / "Short Test Clips 第3回.m4a";
+  // Not a terminal: plain lines, no live bar.
+  EXPECT_EQ(first.out,
+            "recording Short Test Clips 第3回 (0:40) to ./Short Test Clips 第3回.m4a\n"
+            "recorded " +
+                file.string() + " (0:40)\n");
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
+  const auto tags = Tags(file);
+  EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
+  EXPECT_EQ(tags.at("album"), "Short Test Clips");
+  EXPECT_EQ(tags.at("date"), "2025年5月15日(木)午前9:00放送");
+  EXPECT_NE(tags.at("episode_id").find("2025-05-15T09:00:00+09:00_2025-05-15T09:00:40+09:00"),
+            std::string::npos);
+
+  const auto history = History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].file, file.string());
+  EXPECT_NEAR(history[0].seconds, 40, 1);
+  const auto written = fs::last_write_time(file);
+
+  const RunResult second = Record({"record", kShortSeries});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.out.find("nothing new to record"), std::string::npos) << second.out;
+  EXPECT_EQ(fs::last_write_time(file), written);
+  EXPECT_EQ(History().size(), 1u);
+
+  const RunResult listed = Record({"history"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_NE(listed.out.find(file.string()), std::string::npos) << listed.out;
+}
+
+TEST_F(RecorderTest, AllRecordsEveryEpisodeIntoTheFolderGiven) {
+  const RunResult run = Record({"record", "--all", "--dir", "out", kShortSeries});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (int number = 1; number <= 3; ++number) {
+    EXPECT_TRUE(fs::is_regular_file(work_.Path() / "out" /
+                                    ("Short Test Clips 第" + std::to_string(number) + "回.m4a")));
+  }
+  const auto history = History();
+  ASSERT_EQ(history.size(), 3u);
+  for (size_t i = 0; i < history.size(); ++i) {
+    EXPECT_NEAR(history[i].seconds, 20.0 + 10.0 * static_cast<double>(i), 1) << history[i].file;
+  }
+}
+
+// On a terminal (script's pseudo-terminal), each episode is one line whose bar is
+// redrawn as the recording goes, and which ends in its verdict.
+TEST_F(RecorderTest, OnATerminalEachEpisodeIsOneLiveLine) {
+  const std::string command =
+      std::string(ONDOLIN_RECORD_BINARY) + " record --all '" + kShortSeries + "'";
+  const RunResult run = Finish(Start({"-qec", command, "/dev/null"}, {}, "script"));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines;
+  std::istringstream text(run.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  for (int number = 1; number <= 3; ++number) {
+    const std::string length = "0:" + std::to_string(10 + 10 * number);
+    const std::string& line = lines[static_cast<size_t>(number - 1)];
+    EXPECT_TRUE(line.starts_with("\rShort Test Clips 第" + std::to_string(number) + "回 ["))
+        << line;
+    EXPECT_TRUE(line.ends_with("\rShort Test Clips 第" + std::to_string(number) +
+                               "回 [##############################] " + length + " / " + length +
+                               "  done\r"))
+        << line;
+  }
+}
+
+TEST_F(RecorderTest, KeywordsComeFromKeysTxtWithoutArguments) {
+  work_.Write("keys.txt", "\n" + kShortSeries + "\n\nLab$\n");
+  const RunResult run = Record({"record", "--dry-run"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("would record Short Test Clips 第3回 (0:40)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("would record Tokyo Music Lab"), std::string::npos) << run.out;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+}
+
+struct BrokenStreamCase {
+  std::string name;
+  std::vector<std::string> segments;  // of a 40-second broadcast
+  std::string reason;
+};
+
+class BrokenStreamTest : public RecorderTest,
+                         public testing::WithParamInterface<BrokenStreamCase> {};
+
+// A recording that comes out short is not kept: the earlier file stays as it was,
+// and the next run tries again and keeps the whole one.
+TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
+  AddSeries("Broken Clips", SetPlaylist(GetParam().segments));
+  const fs::path file = work_.Path() / "Broken Clips 第1回.m4a";
+  work_.Write(file.filename(), "an earlier good recording");
+
+  const RunResult broken = Record({"record", "Broken Clips"});
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find("not kept: Broken Clips 第1回: " + GetParam().reason),
+            std::string::npos)
+      << broken.err;
+  EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
+  EXPECT_TRUE(History().empty());
+
+  SetPlaylist(kWholeStream);
+  const RunResult mended = Record({"record", "Broken Clips"});
+  EXPECT_EQ(mended.exitCode, 0) << mended.err;
+  EXPECT_EQ(Tags(file).at("title"), "Broken Clips 第1回");
+  EXPECT_EQ(History().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BrokenStreamTest,
+    testing::Values(BrokenStreamCase{"PlaylistEndsEarly",
+                                     {"s0/seg0000.ts"},
+                                     "it lasts 0:10 where the broadcast lasts 0:40"},
+                    BrokenStreamCase{"ConnectionRefusedMidway",
+                                     {"s0/seg0000.ts", "s0/seg0001.ts", "missing.ts", "missing.ts"},
+                                     "it lasts 0:20 where the broadcast lasts 0:40"},
+                    BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
+    CaseName());
+
+// A server on a loopback port that takes connections and never answers.
+class SilentServer {
+ public:
+  SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+    listen(socket_, 4);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(socket_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
+  const SilentServer silent;
+  AddSeries("Stalled Clips", silent.Address() + "/silent.m3u8");
+
+  const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
+                         "progress for 1 s"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+}
+
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> files;        // written into the working folder
+  std::map<std::string, std::string> environment;  // "EMPTY" stands for an empty folder
+  int exitCode;
+  std::string message;
+};
+
+class FailureTest : public RecorderTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, SaysWhatWentWrong) {
+  TempFolder tools;
+  fs::create_symlink("/usr/bin/ffmpeg", tools.Path() / "ffmpeg");
+  std::map<std::string, std::string> environment;
+  for (const auto& [name, value] : GetParam().environment) {
+    environment[name] = value == "ONLY_FFMPEG" ? tools.Path().string() : value;
+  }
+  for (const auto& [name, text] : GetParam().files) work_.Write(name, text);
+  const RunResult run = Record(GetParam().arguments, environment);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(data_.Path() / "ondolin" / "history.jsonl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FailureTest,
+    testing::Values(
+        FailureCase{"BadKeyword", {"record", "(unclosed"}, {}, {}, 2, "bad keyword \"(unclosed\""},
+        FailureCase{"NoKeywordAnywhere", {"record"}, {}, {}, 2, "no keyword given"},
+        FailureCase{"UnknownOption",
+                    {"record", "--everything", "x"},
+                    {},
+                    {},
+                    2,
+                    "unknown option --everything"},
+        FailureCase{"StallTimeoutNotANumber",
+                    {"record", "--stall-timeout", "2m", "x"},
+                    {},
+                    {},
+                    2,
+                    "--stall-timeout needs a whole number of seconds above 0"},
+        FailureCase{"NothingMatches",
+                    {"record", "存在しない番組"},
+                    {},
+                    {},
+                    1,
+                    "no series matches \"存在しない番組\""},
+        FailureCase{"UnreachableHost",
+                    {"record", "x"},
+                    {{"cataloguehost.txt", "localhost:1"}},
+                    {},
+                    1,
+                    "cannot download https://localhost:1/"},
+        FailureCase{"NoFfmpeg",
+                    {"record", "x"},
+                    {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "/nonexistent"}},
+                    1,
+                    "ffmpeg is not in /nonexistent nor in a folder named by ffmpegdir.txt"},
+        FailureCase{"NoFfprobe",
+                    {"record", "x"},
+                    {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "ONLY_FFMPEG"}},
+                    1,
+                    "ffprobe, which checks the recordings, is not beside ffmpeg"}),
+    CaseName());
+
+// Ended by force in the middle of a recording, a run leaves the history as it was
+// and nothing under the recording's final name; the next run records it.
+// Ended by force in the middle of a recording (its stream stalls after two
+// segments), a run leaves the history as it was and nothing under the recording's
+// final name; the next run records it.
+TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
+  ASSERT_EQ(Record({"record", kShortSeries}).exitCode, 0);
+  const std::string before = ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl");
+  const SilentServer silent;
+  AddSeries("Killed Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
+                                         silent.Address() + "/seg.ts", kWholeStream[3]}));
+
+  QProcess* running = Start({"record", "Killed Clips"});
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto temporary = [&] {
+    for (const auto& name : WorkFiles()) {
+      if (name.ends_with(".part.m4a")) return true;
+    }
+    return false;
+  };
+  while (!temporary() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(temporary()) << "the recording did not start";
+  kill(-static_cast<pid_t>(running->processId()), SIGKILL);
+  Finish(running);
+
+  EXPECT_EQ(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"), before);
+  EXPECT_FALSE(fs::exists(work_.Path() / "Killed Clips 第1回.m4a"));
+
+  SetPlaylist(kWholeStream);
+  const RunResult again = Record({"record", "Killed Clips"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(WorkFiles(),
+            (std::set<std::string>{"Short Test Clips 第3回.m4a", "Killed Clips 第1回.m4a"}));
+  EXPECT_EQ(History().size(), 2u);
+}
+
+TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
+  QProcess* first = Start({"record", "--all", kShortSeries});
+  QProcess* second = Start({"record", "--all", kShortSeries});
+  const RunResult runs[] = {Finish(first), Finish(second)};
+  for (const RunResult& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto history = History();
+  std::set<std::string> broadcasts;
+  for (const auto& entry : history) broadcasts.insert(entry.key.broadcastId);
+  EXPECT_EQ(history.size(), 3u);
+  EXPECT_EQ(broadcasts.size(), 3u);
+  EXPECT_NE((runs[0].out + runs[1].out).find("nothing new to record"), std::string::npos);
+}
+
+TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
+  const RunResult search = Record({"search", "--json", kShortSeries});
+  EXPECT_EQ(search.exitCode, 0) << search.err;
+  EXPECT_NE(search.out.find(R"("title":"Short Test Clips")"), std::string::npos) << search.out;
+  const auto field = [&](const std::string& name) {
+    const size_t start = search.out.find("\"" + name + "\":\"") + name.size() + 4;
+    return search.out.substr(start, search.out.find('"', start) - start);
+  };
+
+  const RunResult episodes = Record({"episodes", field("site_id"), field("corner_site_id")});
+  EXPECT_EQ(episodes.exitCode, 0) << episodes.err;
+  EXPECT_NE(episodes.out.find("Short Test Clips 第2回\t2025年5月8日(木)午前9:00放送\t" +
+                              demo_.Service().StreamBase()),
+            std::string::npos)
+      << episodes.out;
+  EXPECT_NE(episodes.out.find("\t0:30\n"), std::string::npos) << episodes.out;
+
+  EXPECT_EQ(Record({"search", "存在しない番組"}).exitCode, 1);
+  EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
+}
+
+}  // namespace

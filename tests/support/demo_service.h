@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "support/catalogue_service_process.h"
+#include "support/temp_folder.h"
+
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+
+// The build's demo catalogue, served by a service of its own: the documents copied
+// into its data folder with their stream addresses moved to its stream port, and a
+// streams folder of its own in which the demo's streams are linked. Tests may add
+// documents (Service().Data()) and streams (Streams()).
+class DemoCatalogueService {
+ public:
+  DemoCatalogueService();
+
+  const CatalogueServiceProcess& Service() const { return service_; }
+  const TempFolder& Streams() const { return streams_; }
+
+ private:
+  static const TempFolder& LinkDemoStreams(const TempFolder& streams);
+
+  TempFolder streams_;
+  CatalogueServiceProcess service_;
+};
