@@ -327,6 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"malformed_escape_after_a_high_surrogate",
                    R"({"corners":[{"a":"1"},{"a":"\ud800\u12"}]})", " a=1"},
         BrokenCase{"invalid_utf8", "{\"corners\":[{\"a\":\"1\"},{\"a\":\"\xC3\x28\"}]}", " a=1"},
+        // The encoding check reads a sequence's tail before it tests it: a lead byte at
+        // the very end must not take it past the text.
+        BrokenCase{"four_byte_lead_at_the_end", "{\"corners\":[{\"a\":\"1\"},{\"a\":\"\xF0",
+                   " a=1"},
         BrokenCase{"error_in_passed_member", R"({"x":[1,,2],"corners":[{"a":"1"}]})", ""},
         BrokenCase{"nul_byte", std::string("{\"corners\":[{\"a\":\"1\"},\0{}]}", 25), " a=1"},
         // Passing over 100,000 open brackets: a clean error, never a stack overflow.

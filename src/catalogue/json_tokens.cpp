@@ -94,6 +94,8 @@ constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParse
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseNumbersAsStringsFlag;
 
+constexpr size_t kEncodingCheckSlack = 3;
+
 std::string ReaderError(size_t offset, std::string_view what) {
   return "JSON reader error at offset " + std::to_string(offset) + ": " + std::string(what);
 }
@@ -104,6 +106,9 @@ JsonTokenStream::JsonTokenStream(std::string_view text) {
   const size_t end = std::min(text.size(), kMaxTextSize);
   text_.assign(text.substr(0, end));
   ReplaceLoneSurrogates(text_);
+  // RapidJSON's encoding check takes a sequence's tail bytes before it tests them,
+  // so a lead byte at the very end reads up to three bytes past the text's NUL.
+  text_.append(kEncodingCheckSlack, '\0');
   rapidjson::InsituStringStream input(text_.data());
   Collector collector(*this);
   rapidjson::Reader reader;
