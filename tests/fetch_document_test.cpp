@@ -1,7 +1,13 @@
 #include "catalogue/fetch_document.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
@@ -211,6 +217,34 @@ TEST_F(FetchDocumentTest, APendingDownloadIsTakenOnlyByAFetchOfItsAddress) {
     EXPECT_EQ(messages.messages, c.messages);
     EXPECT_EQ(service_->RequestLog().size(), log.size() + (c.document ? 1 : 0));
   }
+}
+
+// A pending download that hangs (a listener that never answers the handshake)
+// does not hold up its owner's end for the 30 s connect time: the client is
+// abandoned, and later requests end at once.
+TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  HttpClient client(CatalogueServiceProcess::CaFile());
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PendingDocument pending(client, catalogue::NewArrivalsAddress(silent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connected, in the handshake
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  close(listener);
+  service_->SetDocument("new_arrivals", "{}");
+  EXPECT_FALSE(Fetch(client));
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"EAbandoned"});
 }
 
 }  // namespace

@@ -46,13 +46,17 @@ std::optional<std::string> FetchDocument(HttpClient& client, const std::string& 
 }
 
 PendingDocument::PendingDocument(HttpClient& client, std::string address)
-    : address_(std::move(address)) {
+    : client_(&client), address_(std::move(address)) {
   try {
     body_ = std::async(std::launch::async,
                        [&client, address = address_] { return DownloadBody(client, address); });
   } catch (const std::system_error&) {
     // Without a thread the document is downloaded when it is needed.
   }
+}
+
+PendingDocument::~PendingDocument() {
+  if (body_.valid()) client_->Abandon();
 }
 
 void PendingDocument::Drop() {

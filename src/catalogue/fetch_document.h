@@ -23,12 +23,16 @@ std::optional<std::string> FetchDocument(HttpClient& client, const std::string& 
 
 // A download started before its document is needed, on a thread of its own, so
 // that connecting overlaps other work. The client is the thread's until the
-// download is taken or dropped; destroying a pending download waits for it.
+// download is taken or dropped. Destroying a pending download abandons the
+// client's request and waits for its end, about a second at most.
 class PendingDocument {
  public:
   PendingDocument() = default;
   // Starts downloading address; when no thread can be made, nothing is pending.
   PendingDocument(HttpClient& client, std::string address);
+  PendingDocument(PendingDocument&&) = default;
+  PendingDocument& operator=(PendingDocument&&) = default;
+  ~PendingDocument();
 
   // Waits for the download, if one is pending, and forgets it.
   void Drop();
@@ -36,6 +40,7 @@ class PendingDocument {
  private:
   friend std::optional<std::string> FetchDocument(HttpClient&, PendingDocument&, const std::string&,
                                                   MessageBoxes&);
+  HttpClient* client_ = nullptr;
   std::string address_;
   std::future<std::string> body_;
 };
