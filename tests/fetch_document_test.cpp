@@ -1,7 +1,13 @@
 #include "catalogue/fetch_document.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
@@ -12,6 +18,7 @@ namespace {
 using catalogue::DocumentText;
 using catalogue::FetchDocument;
 using catalogue::HttpClient;
+using catalogue::PendingDocument;
 
 TEST(DocumentTextTest, DropsByteOrderMarkAndEveryLineBreak) {
   struct Case {
@@ -161,6 +168,83 @@ TEST_F(FetchDocumentTest, RefusesAHostThatIsMoreThanAHostAndPort) {
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"EBadAddress", "EBadAddress"})) << bad;
   }
   EXPECT_EQ(service_->RequestLog().size(), before);
+}
+
+// A download started ahead is taken by the fetch of its address, its failure shown
+// only then; a fetch of another address waits for it, drops it and downloads its own.
+TEST_F(FetchDocumentTest, APendingDownloadIsTakenOnlyByAFetchOfItsAddress) {
+  service_->SetDocument("new_arrivals", R"({"corners":[]})");
+  service_->SetDocument("series/S_c", R"({"main":{}})");
+  const std::string newArrivals = catalogue::NewArrivalsAddress(service_->Host());
+  const std::string series = catalogue::SeriesAddress(service_->Host(), "S", "c");
+  const std::string refused = catalogue::NewArrivalsAddress("127.0.0.1:1");
+  struct Case {
+    const char* name;
+    std::string started;  // the pending download's address
+    std::string fetched;
+    std::optional<std::string> document;
+    std::vector<std::string> requests;  // a part of each target the service was asked for
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"taken", newArrivals, newArrivals, R"({"corners":[]})", {"new_arrivals"}, {}},
+      {"dropped",
+       newArrivals,
+       series,
+       R"({"main":{}})",
+       {"new_arrivals", "site_id=S&corner_site_id=c"},
+       {}},
+      {"failure_shown_when_taken", refused, refused, std::nullopt, {}, {"EIdSocketError"}},
+      {"failure_dropped", refused, newArrivals, R"({"corners":[]})", {"new_arrivals"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = service_->RequestLog().size();
+    HttpClient client(CatalogueServiceProcess::CaFile());
+    RecordingMessages messages;
+    PendingDocument pending(client, c.started);
+    EXPECT_EQ(FetchDocument(client, pending, c.fetched, messages), c.document);
+    EXPECT_EQ(messages.messages, c.messages);
+    const auto log = service_->RequestLog();
+    ASSERT_EQ(log.size() - before, c.requests.size());
+    for (size_t i = 0; i < c.requests.size(); ++i) {
+      const std::string target = LoggedRequest(before + i)["target"].GetString();
+      EXPECT_NE(target.find(c.requests[i]), std::string::npos) << target;
+    }
+    // Once taken or dropped, nothing is pending: the next fetch downloads.
+    messages = RecordingMessages();
+    EXPECT_EQ(FetchDocument(client, pending, c.fetched, messages), c.document);
+    EXPECT_EQ(messages.messages, c.messages);
+    EXPECT_EQ(service_->RequestLog().size(), log.size() + (c.document ? 1 : 0));
+  }
+}
+
+// A pending download that hangs (a listener that never answers the handshake)
+// does not hold up its owner's end for the 30 s connect time: the client is
+// abandoned, and later requests end at once.
+TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  HttpClient client(CatalogueServiceProcess::CaFile());
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PendingDocument pending(client, catalogue::NewArrivalsAddress(silent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connected, in the handshake
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  close(listener);
+  service_->SetDocument("new_arrivals", "{}");
+  EXPECT_FALSE(Fetch(client));
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"EAbandoned"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QThread>
 
 #include "app/startup.h"
 #include "support/window_fixture.h"
@@ -85,6 +86,39 @@ TEST_F(StartupTest, AnUnreadableKeywordFileEndsStartUp) {
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_NE(messages_.errors[0].find("keys.txt"), std::string::npos) << messages_.errors[0];
   EXPECT_EQ(Form1, nullptr);
+}
+
+// Keeps whether every message was shown on the window's thread.
+class ThreadProbe : public RecordingMessages {
+ public:
+  void ShowMessage(const std::string& text) override {
+    onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+    RecordingMessages::ShowMessage(text);
+  }
+  bool onWindowThread = true;
+};
+
+// The start-up download runs while the controls are made, but its failure is
+// shown by the start-up search, after the messages of the steps before it.
+TEST_F(StartupTest, AFailedStartUpDownloadIsShownAtTheSearchAfterTheEarlierMessages) {
+  xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=\n");
+  std::string keys;
+  for (int i = 0; i < 20'000; ++i) keys += "k" + std::to_string(i) + "\n";
+  work_.Write("keys.txt", keys);
+  state_.CatalogueHost = "127.0.0.1:1";
+  ThreadProbe probe;
+  bool endRequested = false;
+  TForm1 form(FormEnvironment{state_, probe, [&endRequested] { endRequested = true; }, work_.Path(),
+                              noFfmpeg_.Path().string()});
+  xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=/opt/vlc\n");
+  EXPECT_EQ(probe.messages,
+            (std::vector<std::string>{kNoVlcMessage,
+                                      "keys.txt が大きすぎるため、先頭の10000行（1 MB "
+                                      "まで）だけを読み込みました。残りは省きました。",
+                                      "EIdSocketError"}));
+  EXPECT_TRUE(probe.onWindowThread);
+  EXPECT_TRUE(endRequested);
+  EXPECT_FALSE(state_.NewArrivalsLoaded);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ TForm1::TForm1(FormEnvironment environment)
       recordings_([this](bool underWay) { ShowRecording(underWay); }, env_.messages),
       windowThread_(this) {
   Form1 = this;
+  // The start-up search (Autosearch starts checked) takes this download, which
+  // connects while the controls are made.
+  newArrivals_ = catalogue::PendingDocument(IdHTTP1, NewArrivalsAddress());
   CreateControls();
   ConnectHandlers();
   CheckVlcInstalled();
@@ -141,9 +144,8 @@ void TForm1::FilterClick() {
   ModuleState& state = env_.state;
   if (!state.NewArrivalsLoaded) {
     state.NewArrivalsText.clear();
-    const auto text = catalogue::FetchDocument(
-        IdHTTP1, platform::ToSystemCodePage(catalogue::NewArrivalsAddress(state.CatalogueHost)),
-        env_.messages);
+    const auto text =
+        catalogue::FetchDocument(IdHTTP1, newArrivals_, NewArrivalsAddress(), env_.messages);
     if (!text) return;
     state.NewArrivalsText = *text;
     state.NewArrivalsLoaded = true;
@@ -159,6 +161,10 @@ void TForm1::FilterClick() {
   SetCaption(Label8, QString::number(ListBox2->count()));
   IdHTTP1.Disconnect();
   AutoOpenSingleMatch();
+}
+
+std::string TForm1::NewArrivalsAddress() const {
+  return platform::ToSystemCodePage(catalogue::NewArrivalsAddress(env_.state.CatalogueHost));
 }
 
 void TForm1::AutoOpenSingleMatch() {

@@ -18,6 +18,7 @@
 #include "app/module_state.h"
 #include "app/progress_bar.h"
 #include "app/window_thread_link.h"
+#include "catalogue/fetch_document.h"
 #include "catalogue/http_client.h"
 #include "messages/message_boxes.h"
 #include "playback/external_programs.h"
@@ -83,6 +84,7 @@ class TForm1 : public QWidget {
   void CheckVlcInstalled();
   void LoadKeywordList();
   void FindFfmpegTools();
+  std::string NewArrivalsAddress() const;  // in the system's code page
   // Opens the series that ends a search with exactly one match and, with AutoPlay
   // checked, starts its last episode in the checked mode.
   void AutoOpenSingleMatch();
@@ -104,6 +106,8 @@ class TForm1 : public QWidget {
   void Guarded(Handling&& handling);
 
   FormEnvironment env_;
+  // Before IdHTTP1 is destroyed, its download has ended.
+  catalogue::PendingDocument newArrivals_;
   playback::RecordingCount recordings_;
   // Last, so that recording threads lose their way to the window first.
   WindowThreadLink windowThread_;

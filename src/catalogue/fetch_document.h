@@ -1,6 +1,7 @@
 // Downloading one catalogue document and turning its body into document text.
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,34 @@ std::string DocumentText(std::string_view body);
 // failure's class name, and nothing is returned.
 std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
                                          MessageBoxes& messages);
+
+// A download started before its document is needed, on a thread of its own, so
+// that connecting overlaps other work. The client is the thread's until the
+// download is taken or dropped. Destroying a pending download abandons the
+// client's request and waits for its end, about a second at most.
+class PendingDocument {
+ public:
+  PendingDocument() = default;
+  // Starts downloading address; when no thread can be made, nothing is pending.
+  PendingDocument(HttpClient& client, std::string address);
+  PendingDocument(PendingDocument&&) = default;
+  PendingDocument& operator=(PendingDocument&&) = default;
+  ~PendingDocument();
+
+  // Waits for the download, if one is pending, and forgets it.
+  void Drop();
+
+ private:
+  friend std::optional<std::string> FetchDocument(HttpClient&, PendingDocument&, const std::string&,
+                                                  MessageBoxes&);
+  HttpClient* client_ = nullptr;
+  std::string address_;
+  std::future<std::string> body_;
+};
+
+// FetchDocument, taking the pending download when it is of the same address (its
+// failure is shown now), else dropping it and downloading now.
+std::optional<std::string> FetchDocument(HttpClient& client, PendingDocument& pending,
+                                         const std::string& address, MessageBoxes& messages);
 
 }  // namespace catalogue

@@ -52,6 +52,8 @@ std::string ClassNameOf(CURL* curl, CURLcode code) {
       return "EOutOfMemory";
     case CURLE_FILESIZE_EXCEEDED:
       return "EBodyTooLarge";
+    case CURLE_ABORTED_BY_CALLBACK:
+      return "EAbandoned";
     default:
       return "EHttpTransferFailed";
   }
@@ -84,6 +86,11 @@ struct CurlCallbacks {
       sink->body.reserve(static_cast<size_t>(declared));
     sink->body.append(data, bytes);
     return bytes;
+  }
+
+  // Called about once a second while a request runs, connecting included.
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<HttpClient*>(user)->abandoned_ ? 1 : 0;  // 1 ends the transfer
   }
 
   static int SocketOpened(void* user, curl_socket_t, curlsocktype) {
@@ -168,6 +175,9 @@ void* HttpClient::EnsureHandle() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Body);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOpened);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CurlCallbacks::BeforeRequest);
@@ -184,6 +194,7 @@ void* HttpClient::EnsureHandle() {
 }
 
 std::string HttpClient::Get(const std::string& url) {
+  if (abandoned_) throw HttpError("EAbandoned", "the client was abandoned");
   CURL* curl = static_cast<CURL*>(EnsureHandle());
   BodySink sink{curl, limits_.maxBodyBytes, {}};
   char errorText[CURL_ERROR_SIZE] = {};
@@ -198,6 +209,8 @@ std::string HttpClient::Get(const std::string& url) {
   }
   return std::move(sink.body);
 }
+
+void HttpClient::Abandon() { abandoned_ = true; }
 
 void HttpClient::Disconnect() {
   if (handle_ == nullptr) return;

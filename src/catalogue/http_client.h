@@ -4,6 +4,7 @@
 // connection and an oversized body end the request (HttpLimits).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,9 @@ class HttpClient {
   // The response body, whatever the status. Throws HttpError.
   std::string Get(const std::string& url);
   void Disconnect();
+  // Ends the request under way on another thread, if any, within about a second
+  // (EAbandoned), and every later one at once: for a client about to go.
+  void Abandon();
 
  private:
   friend struct CurlCallbacks;
@@ -62,6 +66,7 @@ class HttpClient {
   void* headers_ = nullptr;  // curl_slist*
   TrafficTrace trace_;
   bool socketOpening_ = false;
+  std::atomic<bool> abandoned_ = false;
 };
 
 }  // namespace catalogue
