@@ -1,10 +1,7 @@
 #include "catalogue/fetch_document.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <rapidjson/document.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -12,6 +9,7 @@
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 #include "support/recording_messages.h"
+#include "support/silent_listener.h"
 
 namespace {
 
@@ -223,16 +221,8 @@ TEST_F(FetchDocumentTest, APendingDownloadIsTakenOnlyByAFetchOfItsAddress) {
 // does not hold up its owner's end for the 30 s connect time: the client is
 // abandoned, and later requests end at once.
 TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const SilentListener listener;
+  const std::string silent = listener.HostAndPort();
 
   HttpClient client(CatalogueServiceProcess::CaFile());
   const auto started = std::chrono::steady_clock::now();
@@ -241,7 +231,6 @@ TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connected, in the handshake
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  close(listener);
   service_->SetDocument("new_arrivals", "{}");
   EXPECT_FALSE(Fetch(client));
   EXPECT_EQ(messages_.messages, std::vector<std::string>{"EAbandoned"});

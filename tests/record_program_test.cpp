@@ -1,10 +1,7 @@
 // ondolin-record run as a process against the real catalogue service on loopback,
 // recording the demo's streams with the real ffmpeg and ffprobe.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -19,6 +16,7 @@
 #include "record/history.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
+#include "support/silent_listener.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -271,33 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
 
-// A server on a loopback port that takes connections and never answers.
-class SilentServer {
- public:
-  SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
-    listen(socket_, 4);
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(socket_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-
-  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
 TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
-  const SilentServer silent;
-  AddSeries("Stalled Clips", silent.Address() + "/silent.m3u8");
+  const SilentListener silent;
+  AddSeries("Stalled Clips", "http://" + silent.HostAndPort() + "/silent.m3u8");
 
   const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
   EXPECT_EQ(run.exitCode, 1);
@@ -385,9 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   ASSERT_EQ(Record({"record", kShortSeries}).exitCode, 0);
   const std::string before = ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl");
-  const SilentServer silent;
-  AddSeries("Killed Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
-                                         silent.Address() + "/seg.ts", kWholeStream[3]}));
+  const SilentListener silent;
+  AddSeries("Killed Clips",
+            SetPlaylist({kWholeStream[0], kWholeStream[1],
+                         "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
 
   QProcess* running = Start({"record", "Killed Clips"});
   const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -1,0 +1,18 @@
+// A listener on a free loopback port that takes connections and never answers.
+#pragma once
+
+#include <string>
+
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
