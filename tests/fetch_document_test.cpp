@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "catalogue/catalogue_address.h"
@@ -117,6 +118,24 @@ TEST_F(FetchDocumentTest, KeepsOneConnectionUntilDisconnect) {
   const int first = LoggedRequest(last - 2)["remote_port"].GetInt();
   EXPECT_EQ(LoggedRequest(last - 1)["remote_port"].GetInt(), first);
   EXPECT_NE(LoggedRequest(last)["remote_port"].GetInt(), first);
+}
+
+// The service closes a kept connection after five requests and after two idle
+// seconds; the download after either goes on a new connection instead of failing.
+TEST_F(FetchDocumentTest, ConnectsAgainOnceTheServiceHasClosedTheKeptConnection) {
+  service_->SetDocument("new_arrivals", "{}");
+  client_.Disconnect();
+  const size_t first = service_->RequestLog().size();
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Fetch(client_));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(Fetch(client_));
+  EXPECT_TRUE(messages_.messages.empty());
+  std::vector<int> ports;
+  for (size_t i = first; i < first + 7; ++i)
+    ports.push_back(LoggedRequest(i)["remote_port"].GetInt());
+  EXPECT_EQ(std::set<int>(ports.begin(), ports.begin() + 5).size(), 1u);
+  EXPECT_NE(ports[5], ports[4]);
+  EXPECT_NE(ports[6], ports[5]);
 }
 
 TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {

@@ -107,6 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"no_tls_handshake", "silent", "/ok", Failure{"EConnectTimeout"}}),
     CaseName());
 
+// A kept connection that the server closes as the next request arrives, or that
+// holds bytes beyond the response: the next request is answered on a new one.
+TEST(KeptConnectionTest, TheNextRequestIsAnsweredOnANewConnection) {
+  FaultTlsServer server;
+  struct Case {
+    const char* path;
+    const char* body;
+  };
+  for (const Case& c : {Case{"/once-then-close", "once"}, Case{"/with-bytes-beyond", "hi"}}) {
+    SCOPED_TRACE(c.path);
+    HttpClient client(CatalogueServiceProcess::CaFile(), kTestLimits);
+    const std::string address = server.Address("good", c.path);
+    EXPECT_EQ(client.Get(address), c.body);
+    EXPECT_EQ(client.Get(address), c.body);
+  }
+}
+
 // The stall reaches the user like every other failed download: a box with the
 // class name.
 TEST(HostileServerFetchTest, AStalledDownloadShowsItsClassName) {

@@ -106,7 +106,25 @@ void ReplaceFileDurably(const std::filesystem::path& path, std::string_view byte
 std::optional<int> LockFile(const std::filesystem::path& path, bool wait);
 void UnlockFile(int lock);
 
-// Closes a socket handle that the HTTP layer opened.
+// TCP sockets for the catalogue's connection: IPv4 only, non-blocking, and never
+// raising a signal when the peer has gone.
+struct TcpConnect {
+  enum class Outcome { kConnected, kHostNotFound, kNoConnection, kOutOfMemory };
+  Outcome outcome = Outcome::kNoConnection;
+  long long socket = -1;  // when connected
+  std::string reason;     // when not
+};
+// Connects to host's IPv4 addresses in turn until one accepts. waitWritable(socket)
+// waits for a connection under way, and may throw to give up (the socket is closed).
+TcpConnect ConnectTcp(const std::string& host, const std::string& port,
+                      const std::function<void(long long)>& waitWritable);
+enum class SocketReady { kReady, kTimedOut, kFailed };
+// Waits up to timeout for socket to be readable (or writable), closed or failed.
+SocketReady WaitForSocket(long long socket, bool writable, std::chrono::milliseconds timeout);
+// Sends what it can; -1, with the system's socket error set, on failure.
+long long SendOnSocket(long long socket, const char* data, size_t size);
+// The system's text for the last socket error of this thread.
+std::string LastSocketError();
 void CloseSocket(long long socket);
 
 }  // namespace platform

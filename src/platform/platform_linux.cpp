@@ -163,6 +163,4 @@ void WaitForProgram(ProcessHandle process) {
   }
 }
 
-void CloseSocket(long long socket) { ::close(static_cast<int>(socket)); }
-
 }  // namespace platform

@@ -1,6 +1,4 @@
-// Winsock must come before windows.h, which otherwise pulls in the old winsock.h.
 // clang-format off
-#include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
@@ -157,7 +155,5 @@ void WaitForProgram(ProcessHandle process) {
   WaitForSingleObject(HandleOf(process), INFINITE);
   CloseHandle(HandleOf(process));
 }
-
-void CloseSocket(long long socket) { closesocket(static_cast<SOCKET>(socket)); }
 
 }  // namespace platform

@@ -61,6 +61,19 @@ def redirected(conn):
     conn.sendall(head("200 OK", [("Content-Length", 8), ("Connection", "close")]) + b"followed")
 
 
+def once_then_close(conn):
+    # Keeps the connection after one answer, and closes it when the next request comes.
+    conn.sendall(head("200 OK", [("Content-Length", 4)]) + b"once")
+    read_request_path(conn)
+
+
+def with_bytes_beyond(conn):
+    # A second response nobody asked for follows the first at once.
+    conn.sendall(head("200 OK", [("Content-Length", 2)]) + b"hi" +
+                 head("200 OK", [("Content-Length", 5)]) + b"wrong")
+    hang(conn)
+
+
 def hang(conn):
     # Until the client gives up and closes the connection.
     try:
@@ -123,6 +136,8 @@ RESPONSES = {
     "/over-cap": sized(1001, False),
     "/over-cap-chunked": sized(1001, True),
     "/endless": endless,
+    "/once-then-close": once_then_close,
+    "/with-bytes-beyond": with_bytes_beyond,
 }
 
 

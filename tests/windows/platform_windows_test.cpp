@@ -315,3 +315,80 @@ TEST(SocketTest, CloseSocketClosesAWinsockSocket) {
 }
 
 }  // namespace
+
+// A Winsock listener on loopback, for the connecting side's tests.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    WSADATA data{};
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(socket_, 4);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackListener() {
+    ::closesocket(socket_);
+    WSACleanup();
+  }
+  std::string Port() const { return std::to_string(port_); }
+  SOCKET Accept() const { return ::accept(socket_, nullptr, nullptr); }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  unsigned short port_ = 0;
+};
+
+void WaitWritable(long long socket) {
+  ASSERT_EQ(platform::WaitForSocket(socket, true, std::chrono::seconds(5)),
+            platform::SocketReady::kReady);
+}
+
+TEST(SocketTest, ConnectsWaitsAndSendsOverLoopback) {
+  const LoopbackListener listener;
+  const platform::TcpConnect tcp = platform::ConnectTcp("127.0.0.1", listener.Port(), WaitWritable);
+  ASSERT_EQ(tcp.outcome, platform::TcpConnect::Outcome::kConnected) << tcp.reason;
+  const SOCKET peer = listener.Accept();
+  ASSERT_NE(peer, INVALID_SOCKET);
+
+  EXPECT_EQ(platform::WaitForSocket(tcp.socket, false, std::chrono::milliseconds(0)),
+            platform::SocketReady::kTimedOut);  // nothing sent yet
+  ::send(peer, "x", 1, 0);
+  EXPECT_EQ(platform::WaitForSocket(tcp.socket, false, std::chrono::seconds(5)),
+            platform::SocketReady::kReady);
+  EXPECT_EQ(platform::SendOnSocket(tcp.socket, "hello", 5), 5);
+  char received[8] = {};
+  EXPECT_EQ(::recv(peer, received, sizeof received, 0), 5);
+  EXPECT_STREQ(received, "hello");
+  ::closesocket(peer);
+  platform::CloseSocket(tcp.socket);
+}
+
+TEST(SocketTest, SaysWhyNoConnectionWasMade) {
+  std::string closedPort;
+  {
+    const LoopbackListener gone;
+    closedPort = gone.Port();
+  }
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string port;
+    platform::TcpConnect::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"refused", "127.0.0.1", closedPort, platform::TcpConnect::Outcome::kNoConnection},
+      {"unknown_host", "no-such-host.invalid", "443", platform::TcpConnect::Outcome::kHostNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TcpConnect tcp = platform::ConnectTcp(c.host, c.port, WaitWritable);
+    EXPECT_EQ(tcp.outcome, c.outcome);
+    EXPECT_FALSE(tcp.reason.empty());
+  }
+}
