@@ -66,6 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                      -1}),
     CaseName());
 
+// The start is cut to the end's length counted in UTF-16 units, so a Japanese
+// letter inside that length takes one unit, not its three UTF-8 bytes.
+TEST(BroadcastDurationTest, CutsTheStartInUtf16Units) {
+  try {
+    ParseBroadcastSeconds("X;2025-07-20T10:00:00+09番_2025-07-20T10:15:00+09:00");
+    ADD_FAILURE() << "no conversion error";
+  } catch (const catalogue::DateTimeConversionError& error) {
+    EXPECT_STREQ(error.what(),
+                 "'2025-07-20T10:00:00+09番_2' is not a valid ISO 8601 date and time");
+  }
+}
+
 // Across a daylight-saving change the length is the true distance between the two
 // instants, not the difference of the two local wall-clock times.
 TEST(BroadcastDurationTest, SpansADaylightSavingChangeAtItsTrueLength) {

@@ -104,10 +104,13 @@ std::string ReaderError(size_t offset, std::string_view what) {
 
 JsonTokenStream::JsonTokenStream(std::string_view text) {
   const size_t end = std::min(text.size(), kMaxTextSize);
-  text_.assign(text.substr(0, end));
-  ReplaceLoneSurrogates(text_);
   // RapidJSON's encoding check takes a sequence's tail bytes before it tests them,
   // so a lead byte at the very end reads up to three bytes past the text's NUL.
+  // The room is taken at once: growing the copy afterwards would move it and hold
+  // twice its size.
+  text_.reserve(end + kEncodingCheckSlack);
+  text_.assign(text.substr(0, end));
+  ReplaceLoneSurrogates(text_);
   text_.append(kEncodingCheckSlack, '\0');
   rapidjson::InsituStringStream input(text_.data());
   Collector collector(*this);
