@@ -114,8 +114,9 @@ struct TcpConnect {
   long long socket = -1;  // when connected
   std::string reason;     // when not
 };
-// Connects to host's IPv4 addresses in turn until one accepts. waitWritable(socket)
-// waits for a connection under way, and may throw to give up (the socket is closed).
+// Connects to host's IPv4 addresses in turn until one accepts; port is a number.
+// waitWritable(socket) waits for a connection under way, and may throw to give up
+// (the socket is then closed).
 TcpConnect ConnectTcp(const std::string& host, const std::string& port,
                       const std::function<void(long long)>& waitWritable);
 enum class SocketReady { kReady, kTimedOut, kFailed };
