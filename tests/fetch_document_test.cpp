@@ -151,6 +151,8 @@ TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {
        "EIdSocketError"},
       {"unknown_authority", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/ca.pem",
        catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
+      {"unreadable_authorities", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/missing.pem",
+       catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 // How often a wait looks at the abandon flag.
 constexpr milliseconds kAbandonCheck(250);
 
-// OpenSSL's account of the last failure, or the system's when OpenSSL has none.
+// OpenSSL's account of the last failure; a failed socket call or a close leaves none.
 std::string OpenSslReason() {
   const unsigned long error = ERR_get_error();
   if (error == 0) return "the connection failed or the peer closed it";
