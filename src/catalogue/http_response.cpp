@@ -1,6 +1,7 @@
 #include "catalogue/http_response.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -54,22 +55,11 @@ bool IsTokenChar(char c) {
 
 // A run of digits in base 10 or 16; kTooLarge when it is too large for any body.
 std::optional<unsigned long long> ParseNumber(std::string_view digits, int base) {
-  if (digits.empty()) return std::nullopt;
-  const auto radix = static_cast<unsigned long long>(base);
   unsigned long long value = 0;
-  for (const char c : digits) {
-    unsigned long long digit = 0;
-    if (IsDigit(c)) {
-      digit = static_cast<unsigned long long>(c - '0');
-    } else if (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      digit = static_cast<unsigned long long>((c | 0x20) - 'a' + 10);
-    } else {
-      return std::nullopt;
-    }
-    if (value > (kTooLarge - 1 - digit) / radix) return kTooLarge;
-    value = value * radix + digit;
-  }
-  return value;
+  const char* const end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+  if (stop != end || error == std::errc::invalid_argument) return std::nullopt;
+  return error == std::errc::result_out_of_range ? kTooLarge : value;
 }
 
 }  // namespace
