@@ -9,7 +9,6 @@ namespace catalogue {
 
 namespace {
 
-constexpr std::string_view kScheme = "https://";
 constexpr std::string_view kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr std::string_view kSeriesPath = "/radio-api/app/v1/web/ondemand/series?site_id=";
 constexpr std::string_view kCornerSiteIdPart = "&corner_site_id=";
@@ -75,35 +74,34 @@ bool IsPercentEncoded(std::string_view text) {
 }  // namespace
 
 std::string NewArrivalsAddress(std::string_view host) {
-  return std::string(kScheme) + std::string(host) + std::string(kNewArrivalsPath);
+  return std::string(kCatalogueScheme) + std::string(host) + std::string(kNewArrivalsPath);
 }
 
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId) {
-  return std::string(kScheme) + std::string(host) + std::string(kSeriesPath) +
+  return std::string(kCatalogueScheme) + std::string(host) + std::string(kSeriesPath) +
          PercentEncode(siteId) + std::string(kCornerSiteIdPart) + PercentEncode(cornerSiteId);
 }
 
+HostAndPort SplitHostAndPort(std::string_view host) {
+  const size_t nameEnd = host.starts_with('[') ? host.find(']') : 0;
+  const size_t colon = host.find(':', std::min(nameEnd, host.size()));
+  if (colon == std::string_view::npos) return {host, std::nullopt};
+  return {host.substr(0, colon), host.substr(colon + 1)};
+}
+
 bool IsCatalogueHost(std::string_view host) {
-  size_t nameEnd = 0;
-  bool nameValid = false;
-  if (host.starts_with('[')) {
-    nameEnd = host.find(']');
-    if (nameEnd == std::string_view::npos) return false;
-    nameValid = IsIpv6Literal(host.substr(1, nameEnd - 1));
-    ++nameEnd;
-  } else {
-    nameEnd = std::min(host.find(':'), host.size());
-    nameValid = IsHostName(host.substr(0, nameEnd));
-  }
-  const std::string_view port = host.substr(nameEnd);
-  return nameValid &&
-         (port.empty() || (port.front() == ':' && IsNumberInRange(port.substr(1), 1, 65535, 5)));
+  const auto [name, port] = SplitHostAndPort(host);
+  const bool nameValid =
+      name.starts_with('[')
+          ? name.size() >= 2 && name.ends_with(']') && IsIpv6Literal(name.substr(1, name.size() - 2))
+          : IsHostName(name);
+  return nameValid && (!port || IsNumberInRange(*port, 1, 65535, 5));
 }
 
 bool IsCatalogueAddress(std::string_view address) {
-  if (!address.starts_with(kScheme)) return false;
-  address.remove_prefix(kScheme.size());
+  if (!address.starts_with(kCatalogueScheme)) return false;
+  address.remove_prefix(kCatalogueScheme.size());
   const size_t pathStart = address.find('/');
   if (pathStart == std::string_view::npos || !IsCatalogueHost(address.substr(0, pathStart)))
     return false;

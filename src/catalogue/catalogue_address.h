@@ -1,6 +1,7 @@
 // Where the catalogue lives and the addresses of its two documents.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,16 @@ std::string NewArrivalsAddress(std::string_view host);
 // The ids go into the query percent-encoded, so that no id can change the request.
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId);
+
+inline constexpr std::string_view kCatalogueScheme = "https://";
+
+// A host text cut at the colon before its port; an [IPv6] address keeps its
+// brackets, and the colons inside them are its own.
+struct HostAndPort {
+  std::string_view name;
+  std::optional<std::string_view> port;  // none without a colon
+};
+HostAndPort SplitHostAndPort(std::string_view host);
 
 // A host name, an IPv4 address or an [IPv6] address, optionally with ":port".
 bool IsCatalogueHost(std::string_view host);

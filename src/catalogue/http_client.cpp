@@ -1,12 +1,12 @@
 #include "catalogue/http_client.h"
 
+#include "catalogue/catalogue_address.h"
 #include "catalogue/http_response.h"
 
 namespace catalogue {
 
 namespace {
 
-constexpr std::string_view kScheme = "https://";
 constexpr std::string_view kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 constexpr std::string_view kAccept =
     "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -21,16 +21,14 @@ struct HttpClient::Target {
   std::string path;
 
   explicit Target(std::string_view url) {
-    if (!url.starts_with(kScheme)) throw HttpError("EBadAddress", "not an https address");
-    url.remove_prefix(kScheme.size());
+    if (!url.starts_with(kCatalogueScheme)) throw HttpError("EBadAddress", "not an https address");
+    url.remove_prefix(kCatalogueScheme.size());
     const size_t slash = url.find('/');
     authority = url.substr(0, slash);
     path = slash == std::string_view::npos ? "/" : url.substr(slash);
-    // The port follows the last colon, unless that colon is inside an [IPv6] address.
-    const size_t colon = authority.rfind(':');
-    const bool hasPort = colon != std::string::npos && authority.find(']', colon) == std::string::npos;
-    host = authority.substr(0, hasPort ? colon : std::string::npos);
-    port = hasPort ? authority.substr(colon + 1) : "";
+    const HostAndPort parts = SplitHostAndPort(authority);
+    host = parts.name;
+    port = parts.port.value_or("");
     const bool clean = url.find_first_of(std::string_view("\0\r\n #", 5)) == std::string_view::npos;
     if (host.empty() || !clean) throw HttpError("EBadAddress", "not a usable address");
   }
