@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/http_error.h"
-#include "catalogue/http_response.h"
+#include "net/http_error.h"
+#include "net/http_response.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings/local_settings.h"
-#include "app/settings/text_file.h"
+#include "settings/local_settings.h"
+#include "settings/text_file.h"
 #include "fuzz_checks.h"
 #include "support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 

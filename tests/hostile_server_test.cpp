@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
 #include "support/fault_tls_server.h"

@@ -1,12 +1,12 @@
 // Reading responses as the network delivers them: each case is read whole and
 // again one byte at a time, and both readings must end the same way.
-#include "catalogue/http_response.h"
+#include "net/http_response.h"
 
 #include <gtest/gtest.h>
 
 #include <variant>
 
-#include "catalogue/http_error.h"
+#include "net/http_error.h"
 #include "support/case_name.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "catalogue/traffic_trace.h"
+#include "net/traffic_trace.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "catalogue/catalogue_address.h"
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 #include "support/catalogue_service_process.h"
 
 namespace {

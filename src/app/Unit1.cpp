@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "app/form_layout.h"
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "catalogue/catalogue_address.h"
 #include "catalogue/corner_search.h"
 #include "catalogue/episode_list.h"

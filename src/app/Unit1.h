@@ -19,7 +19,7 @@
 #include "app/progress_bar.h"
 #include "app/window_thread_link.h"
 #include "catalogue/fetch_document.h"
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 #include "messages/message_boxes.h"
 #include "playback/external_programs.h"
 

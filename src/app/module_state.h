@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "catalogue/corner_search.h"
 #include "catalogue/episode_list.h"
 #include "playback/vlc_player.h"

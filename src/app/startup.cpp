@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/Unit1.h"
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 
 int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
   ModuleState state;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 #include "messages/message_boxes.h"
 
 namespace catalogue {

@@ -1,6 +1,6 @@
 #include "playback/vlc_player.h"
 
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "platform/platform.h"
 
 namespace playback {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/corner_search.h"
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 #include "record/series_episodes.h"
 
 namespace record {

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "catalogue/keyword_pattern.h"
 #include "record/catalogue_source.h"
 #include "record/history.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 #include "platform/platform.h"
 #include "record/catalogue_source.h"
 #include "record/commands.h"

@@ -1,4 +1,4 @@
-#include "app/settings/text_file.h"
+#include "settings/text_file.h"
 
 #include <QString>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "catalogue/tls_connection.h"
+#include "net/tls_connection.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "catalogue/http_error.h"
+#include "net/http_error.h"
 #include "platform/platform.h"
 
 namespace catalogue {

@@ -1,6 +1,6 @@
-#include "app/settings/local_settings.h"
+#include "settings/local_settings.h"
 
-#include "app/settings/text_file.h"
+#include "settings/text_file.h"
 #include "catalogue/catalogue_address.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/traffic_trace.h"
+#include "net/traffic_trace.h"
 
 #include <QDateTime>
 #include <QLocale>

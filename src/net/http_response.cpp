@@ -1,4 +1,4 @@
-#include "catalogue/http_response.h"
+#include "net/http_response.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "catalogue/http_error.h"
+#include "net/http_error.h"
 #include "text/split.h"
 
 namespace catalogue {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/http_error.h"
-#include "catalogue/tls_connection.h"
-#include "catalogue/traffic_trace.h"
+#include "net/http_error.h"
+#include "net/tls_connection.h"
+#include "net/traffic_trace.h"
 
 namespace catalogue {
 

@@ -1,7 +1,7 @@
-#include "catalogue/http_client.h"
+#include "net/http_client.h"
 
 #include "catalogue/catalogue_address.h"
-#include "catalogue/http_response.h"
+#include "net/http_response.h"
 
 namespace catalogue {
 
