@@ -25,6 +25,9 @@ size_t allocatedBytes = 0;
 size_t peakBytes = 0;
 }  // namespace
 
+// These replace the global pair, so free here matches the malloc in new; g++ 12
+// cannot see that once both are inlined into one caller.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();

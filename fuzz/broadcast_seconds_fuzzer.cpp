@@ -8,7 +8,7 @@
 
 #include "catalogue/broadcast_duration.h"
 #include "fuzz_checks.h"
-#include "text/utf8.h"
+#include "text/utf16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view identifier(reinterpret_cast<const char*>(data), size);
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const catalogue::DateTimeConversionError& error) {
     RequireUtf8(error.what(), "A date-time error");
   }
-  static_cast<void>(catalogue::ParseIsoDateTime(FromUtf8(identifier).toStdU16String()));
+  static_cast<void>(catalogue::ParseIsoDateTime(Utf16FromUtf8(identifier)));
   return 0;
 }

@@ -6,6 +6,9 @@
 
 #include <random>
 
+#include "app/qt_text.h"
+#include "text/utf16.h"
+
 namespace {
 
 std::string ByQt(std::string_view bytes) { return FromUtf8(bytes).toUtf8().toStdString(); }
@@ -82,6 +85,25 @@ TEST(ValidUtf8Test, AgreesWithQtOnRandomText) {
     for (char& c : bytes)
       c = static_cast<char>(byte(random) < 128 ? byte(random) & 0x7F : byte(random));
     ASSERT_EQ(ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
+// UTF-16 both ways, against Qt's conversions, on every pair of units drawn from the
+// edges of the surrogate ranges and of the UTF-8 lengths, and on the UTF-8 edges above.
+TEST(Utf16Test, AgreesWithQtOnEveryPairOfEdgeUnits) {
+  const char16_t edges[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
+                            0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};
+  for (const char16_t first : edges) {
+    for (const char16_t second : edges) {
+      const std::u16string units{first, second};
+      const QString qt = QString::fromUtf16(units.data(), 2);
+      ASSERT_EQ(Utf8FromUtf16(units), qt.toUtf8().toStdString())
+          << int(first) << " " << int(second);
+    }
+  }
+  for (const std::string_view bytes :
+       {"\xF0\x9F\x8E\xB5x", "\xEF\xBB\xBF\xE3\x82\xB8", "a\xC0\xAFz", "\xED\xA0\x80"}) {
+    EXPECT_EQ(Utf16FromUtf8(bytes), FromUtf8(bytes).toStdU16String()) << testing::PrintToString(bytes);
   }
 }
 

@@ -5,7 +5,7 @@
 #include "app/form_layout.h"
 #include "app/startup.h"
 #include "support/window_fixture.h"
-#include "text/utf8.h"
+#include "app/qt_text.h"
 
 namespace {
 

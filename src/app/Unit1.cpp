@@ -14,7 +14,7 @@
 #include "playback/countdown.h"
 #include "playback/program_arguments.h"
 #include "playback/vlc_player.h"
-#include "text/utf8.h"
+#include "app/qt_text.h"
 
 TForm1* Form1 = nullptr;
 

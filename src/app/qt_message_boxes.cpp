@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "text/utf8.h"
+#include "app/qt_text.h"
 
 std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const std::string& text) {
   auto box = std::make_unique<QMessageBox>(icon, QApplication::applicationDisplayName(), QString(),

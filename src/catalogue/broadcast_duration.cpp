@@ -1,12 +1,11 @@
 #include "catalogue/broadcast_duration.h"
 
-#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 
-#include "text/utf8.h"
+#include "text/utf16.h"
 
 namespace catalogue {
 
@@ -122,9 +121,7 @@ std::optional<int64_t> IsoDateTime(Text<Char> text) {
 }
 
 std::string Utf8Of(std::string_view text) { return std::string(text); }
-std::string Utf8Of(std::u16string_view text) {
-  return QString::fromStdU16String(std::u16string(text)).toStdString();
-}
+std::string Utf8Of(std::u16string_view text) { return Utf8FromUtf16(text); }
 
 // The identifier's start and end times; none without a year marker.
 template <class Char>
@@ -174,10 +171,8 @@ int32_t ParseBroadcastSeconds(std::string_view identifier) {
   const auto times = FindTimes(identifier);
   if (!times) return 1;
   if (IsAscii(times->start) && IsAscii(times->end)) return SecondsBetween(*times);
-  const QString wide = FromUtf8(identifier);
-  const std::u16string_view text(reinterpret_cast<const char16_t*>(wide.utf16()),
-                                 static_cast<size_t>(wide.size()));
-  return SecondsBetween(*FindTimes(text));
+  const std::u16string wide = Utf16FromUtf8(identifier);
+  return SecondsBetween(*FindTimes(std::u16string_view(wide)));
 }
 
 }  // namespace catalogue

@@ -1,8 +1,8 @@
 #include "catalogue/document_cursor.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "text/utf8.h"
 
 namespace catalogue {
 
@@ -37,8 +37,11 @@ bool IsContainerEnd(TokenKind kind) {
   return kind == TokenKind::ObjectEnd || kind == TokenKind::ArrayEnd;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Member names are ASCII; other letters are compared as they are.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return FromUtf8(a).compare(FromUtf8(b), Qt::CaseInsensitive) == 0;
+  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 struct ElementPath {

@@ -35,7 +35,6 @@ std::optional<std::string> ShownOnFailure(Download&& download, MessageBoxes& mes
 
 std::string DocumentText(std::string_view body) {
   std::string text = ValidUtf8(body);
-  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   return text;
 }

@@ -1,17 +1,17 @@
-// The catalogue's HTTP client: one connection that stays open from a download
-// until Disconnect. Every request is a plain HTTP/1.1 GET over TLS 1.2 and IPv4;
-// error statuses and redirects come back as ordinary responses. A stalled
-// connection and an oversized body end the request (HttpLimits).
+// The catalogue's HTTP client: one libcurl handle whose connection stays open from
+// a download until Disconnect. Every request is a plain HTTP/1.1 GET over TLS 1.2,
+// to an IPv4 or IPv6 host, through the proxy that https_proxy names unless no_proxy
+// exempts the host; error statuses and redirects come back as ordinary responses.
+// A stalled connection, an oversized header section and an oversized body end the
+// request (HttpLimits).
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "net/http_error.h"
-#include "net/tls_connection.h"
 #include "net/traffic_trace.h"
 
 namespace catalogue {
@@ -21,11 +21,14 @@ struct HttpLimits {
   // Connecting, the TLS handshake included.
   std::chrono::milliseconds connectTimeout = std::chrono::seconds(30);
   // No byte received for this long ends a transfer; a slow one that keeps moving
-  // goes on however long it takes.
+  // goes on however long it takes. Counted in whole seconds.
   std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
   // A larger body ends the transfer as soon as it passes the cap (EBodyTooLarge).
   size_t maxBodyBytes = size_t{64} << 20;
 };
+
+// The status line and header fields of a response may take this much in all.
+inline constexpr size_t kMaxHeaderBytes = size_t{256} << 10;
 
 class HttpClient {
  public:
@@ -44,18 +47,15 @@ class HttpClient {
   void Abandon();
 
  private:
-  struct Target;
-  void Connect(const Target& target);
-  // The body, or none when a kept connection turned out to be closed before
-  // anything came back: the request may then go again on a new one.
-  std::optional<std::string> Exchange(const Target& target, bool keptConnection);
+  friend struct CurlCallbacks;
+  void* EnsureHandle();
 
   std::optional<std::string> caFile_;
   HttpLimits limits_;
-  std::unique_ptr<TlsContext> context_;
-  std::unique_ptr<TlsConnection> connection_;
-  std::string connectedTo_;  // the host and port of the connection
+  void* handle_ = nullptr;   // CURL*
+  void* headers_ = nullptr;  // curl_slist*
   TrafficTrace trace_;
+  bool socketOpening_ = false;
   std::atomic<bool> abandoned_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "net/traffic_trace.h"
 
-#include <QDateTime>
-#include <QLocale>
+#include <chrono>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -9,10 +9,17 @@ namespace catalogue {
 
 namespace {
 
+// The date as the user's locale writes it short, then the time of day.
 std::string LocalDateTime() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QString date = QLocale::system().toString(now.date(), QLocale::ShortFormat);
-  return (date + u' ' + now.time().toString(u"HH:mm:ss")).toStdString();
+  const std::tm now = platform::LocalTime(std::chrono::system_clock::to_time_t(
+      std::chrono::system_clock::now()));
+  char text[64];
+  // The locale's short date, two-digit year and all, as the trace has always shown it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+  const size_t length = std::strftime(text, sizeof text, "%x %H:%M:%S", &now);
+#pragma GCC diagnostic pop
+  return std::string(text, length);
 }
 
 void WriteData(std::string_view direction, std::string_view data) {

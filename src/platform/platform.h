@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,8 +14,8 @@
 namespace platform {
 
 // Text conversion between UTF-8 and the system's 8-bit code page (on Windows the
-// ANSI code page, elsewhere the locale's character set). A character the code page
-// lacks becomes its default character.
+// ANSI code page, elsewhere UTF-8). A character the code page lacks becomes its
+// default character; bytes that are not UTF-8 become U+FFFD.
 std::string ToSystemCodePage(std::string_view utf8);
 std::string FromSystemCodePage(std::string_view bytes);
 
@@ -34,6 +35,9 @@ inline std::string PathToUtf8(const std::filesystem::path& path) {
 // writes one line per message to standard error.
 bool DebugOutputEnabled();
 void DebugOutput(std::string_view utf8);
+
+// The calendar time of the system's time zone at time.
+std::tm LocalTime(std::time_t time);
 
 // A string value of the machine-wide settings of organisation/application (on
 // Windows the registry key HKEY_LOCAL_MACHINE\Software\<organisation>\<application>
@@ -106,26 +110,7 @@ void ReplaceFileDurably(const std::filesystem::path& path, std::string_view byte
 std::optional<int> LockFile(const std::filesystem::path& path, bool wait);
 void UnlockFile(int lock);
 
-// TCP sockets for the catalogue's connection: IPv4 only, non-blocking, and never
-// raising a signal when the peer has gone.
-struct TcpConnect {
-  enum class Outcome { kConnected, kHostNotFound, kNoConnection, kOutOfMemory };
-  Outcome outcome = Outcome::kNoConnection;
-  long long socket = -1;  // when connected
-  std::string reason;     // when not
-};
-// Connects to host's IPv4 addresses in turn until one accepts; port is a number.
-// waitWritable(socket) waits for a connection under way, and may throw to give up
-// (the socket is then closed).
-TcpConnect ConnectTcp(const std::string& host, const std::string& port,
-                      const std::function<void(long long)>& waitWritable);
-enum class SocketReady { kReady, kTimedOut, kFailed };
-// Waits up to timeout for socket to be readable (or writable), closed or failed.
-SocketReady WaitForSocket(long long socket, bool writable, std::chrono::milliseconds timeout);
-// Sends what it can; -1, with the system's socket error set, on failure.
-long long SendOnSocket(long long socket, const char* data, size_t size);
-// The system's text for the last socket error of this thread.
-std::string LastSocketError();
+// Closes a socket that the HTTP layer opened.
 void CloseSocket(long long socket);
 
 }  // namespace platform

@@ -6,9 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +19,11 @@
 
 namespace platform {
 
-std::string ToSystemCodePage(std::string_view utf8) {
-  QStringEncoder encoder(QStringConverter::System);
-  const QByteArray bytes = encoder.encode(FromUtf8(utf8));
-  return bytes.toStdString();
-}
+// Linux's code page is UTF-8: the locales people run are, and file names and
+// libvlc take UTF-8 whatever the locale says.
+std::string ToSystemCodePage(std::string_view utf8) { return ValidUtf8(utf8); }
 
-std::string FromSystemCodePage(std::string_view bytes) {
-  QStringDecoder decoder(QStringConverter::System);
-  const QString text =
-      decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return text.toUtf8().toStdString();
-}
+std::string FromSystemCodePage(std::string_view bytes) { return ValidUtf8(bytes); }
 
 bool DebugOutputEnabled() {
   const char* value = std::getenv("ONDOLIN_DEBUG_TRACE");
@@ -43,6 +33,12 @@ bool DebugOutputEnabled() {
 void DebugOutput(std::string_view utf8) {
   if (!DebugOutputEnabled()) return;
   std::fprintf(stderr, "%.*s\n", static_cast<int>(utf8.size()), utf8.data());
+}
+
+std::tm LocalTime(std::time_t time) {
+  std::tm calendar{};
+  ::localtime_r(&time, &calendar);
+  return calendar;
 }
 
 namespace {
@@ -162,5 +158,7 @@ void WaitForProgram(ProcessHandle process) {
   while (waitpid(static_cast<pid_t>(process), &status, 0) == -1 && errno == EINTR) {
   }
 }
+
+void CloseSocket(long long socket) { ::close(static_cast<int>(socket)); }
 
 }  // namespace platform

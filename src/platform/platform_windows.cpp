@@ -1,4 +1,6 @@
+// Winsock must come before windows.h, which otherwise pulls in the old winsock.h.
 // clang-format off
+#include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
@@ -107,6 +109,12 @@ std::optional<std::string> ReadMachineSetting(std::string_view organisation,
   return Utf8FromWide(value);
 }
 
+std::tm LocalTime(std::time_t time) {
+  std::tm calendar{};
+  ::localtime_s(&calendar, &time);
+  return calendar;
+}
+
 std::string LibraryFolder(const std::string&) { return {}; }
 
 std::string FixedFfmpegFolder() { return "c:\\ffmpeg\\bin"; }
@@ -155,5 +163,7 @@ void WaitForProgram(ProcessHandle process) {
   WaitForSingleObject(HandleOf(process), INFINITE);
   CloseHandle(HandleOf(process));
 }
+
+void CloseSocket(long long socket) { closesocket(static_cast<SOCKET>(socket)); }
 
 }  // namespace platform

@@ -11,6 +11,12 @@
 #include "record/recording_check.h"
 #include "text/utf8.h"
 
+namespace {
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
 namespace record {
 
 namespace {

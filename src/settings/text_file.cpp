@@ -1,6 +1,5 @@
 #include "settings/text_file.h"
 
-#include <QString>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "text/utf16.h"
 #include "text/utf8.h"
 
 namespace settings {
@@ -36,16 +36,14 @@ std::string ReadBytes(const std::filesystem::path& path,
   throw std::runtime_error("Cannot read file \"" + platform::PathToUtf8(path) + "\".");
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
   std::u16string units(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < units.size(); ++i) {
     const auto high = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
     const auto low = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
     units[i] = static_cast<char16_t>(high << 8 | low);
   }
-  return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()))
-      .toUtf8()
-      .toStdString();
+  return Utf8FromUtf16(units);
 }
 
 }  // namespace
@@ -73,10 +71,9 @@ std::vector<std::string> SplitLines(const std::string& text, size_t maxLines) {
 std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  if (view.starts_with(kUtf8ByteOrderMark))
-    return ValidUtf8(view.substr(kUtf8ByteOrderMark.size()));
-  if (view.starts_with("\xFF\xFE")) return Utf16ToUtf8(view.substr(2), false);
-  if (view.starts_with("\xFE\xFF")) return Utf16ToUtf8(view.substr(2), true);
+  if (view.starts_with(kUtf8ByteOrderMark)) return ValidUtf8(view);
+  if (view.starts_with("\xFF\xFE")) return Utf16BytesToUtf8(view, false);
+  if (view.starts_with("\xFE\xFF")) return Utf16BytesToUtf8(view, true);
   return platform::FromSystemCodePage(view);
 }
 
@@ -87,10 +84,7 @@ TextHead ReadUtf8TextHead(const std::filesystem::path& path, size_t maxBytes) {
     const size_t lastBreak = bytes.find_last_of("\r\n", maxBytes - 1);
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
   }
-  const std::string_view view(bytes);
-  return {ValidUtf8(view.starts_with(kUtf8ByteOrderMark) ? view.substr(kUtf8ByteOrderMark.size())
-                                                         : view),
-          cut};
+  return {ValidUtf8(bytes), cut};
 }
 
 }  // namespace settings
