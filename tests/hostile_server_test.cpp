@@ -25,6 +25,16 @@ using std::chrono::seconds;
 // enough that a loaded machine does not look like a stalled server.
 const HttpLimits kTestLimits{seconds(2), seconds(2), 1000};
 
+// How long a failure may take: a timeout its limit (a stall is noticed within two
+// of its periods) and a second's slack; any other failure comes without waiting on
+// a timer at all.
+std::chrono::milliseconds FailureBound(const std::string& className) {
+  const std::chrono::milliseconds slack = seconds(1);
+  if (className == "EConnectTimeout") return kTestLimits.connectTimeout + slack;
+  if (className == "EReadTimeout") return 2 * kTestLimits.stallTimeout + slack;
+  return kTestLimits.stallTimeout;
+}
+
 struct Body {
   std::string text;
 };
@@ -61,8 +71,7 @@ TEST_P(HostileServerTest, EndsAsItShould) {
     outcome = Failure{error.ClassName()};
     std::cout << "  " << c.name << ": " << error.ClassName() << " (" << error.what() << ")\n";
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::cout << "  " << c.name << " took " << took.count() << " s\n";
+  const auto took = std::chrono::steady_clock::now() - start;
   if (const auto* body = std::get_if<Body>(&c.outcome)) {
     ASSERT_TRUE(std::holds_alternative<Body>(outcome))
         << "failed with " << std::get<Failure>(outcome).className;
@@ -70,7 +79,9 @@ TEST_P(HostileServerTest, EndsAsItShould) {
   } else {
     ASSERT_TRUE(std::holds_alternative<Failure>(outcome))
         << "delivered " << std::get<Body>(outcome).text.size() << " bytes";
-    EXPECT_EQ(std::get<Failure>(outcome).className, std::get<Failure>(c.outcome).className);
+    const std::string& className = std::get<Failure>(c.outcome).className;
+    EXPECT_EQ(std::get<Failure>(outcome).className, className);
+    EXPECT_LT(took, FailureBound(className)) << "the limit that ends it was not kept";
   }
 }
 
@@ -104,7 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"client_only_certificate", "not_for_servers", "/ok",
                   Failure{"ECertificateNotVerified"}},
         FaultCase{"tls_below_1_2", "tls1_1", "/ok", Failure{"ETlsHandshakeFailed"}},
-        FaultCase{"no_tls_handshake", "silent", "/ok", Failure{"EConnectTimeout"}}),
+        FaultCase{"no_tls_handshake", "silent", "/ok", Failure{"EConnectTimeout"}},
+        // Header sections that never end stop at the header limit, not in memory.
+        FaultCase{"endless_header_line", "good", "/endless-header-line",
+                  Failure{"EHttpTransferFailed"}},
+        FaultCase{"endless_header_lines", "good", "/endless-header-lines",
+                  Failure{"EHttpTransferFailed"}},
+        FaultCase{"interim_response_passed_over", "good", "/interim-then-ok", Body{R"({"ok":1})"}},
+        FaultCase{"body_until_the_close", "good", "/to-the-end", Body{"until-the-close"}},
+        FaultCase{"not_http", "good", "/not-http", Failure{"EHttpTransferFailed"}},
+        // Refused on the declared length, without waiting for the body.
+        FaultCase{"length_over_the_cap", "good", "/length-over-cap", Failure{"EBodyTooLarge"}},
+        FaultCase{"chunk_longer_than_said", "good", "/chunk-longer-than-said",
+                  Failure{"EConnectionClosedEarly"}}),
     CaseName());
 
 // A kept connection that the server closes as the next request arrives, or that

@@ -149,6 +149,8 @@ void TForm1::FilterClick() {
     if (!text) return;
     state.NewArrivalsText = *text;
     state.NewArrivalsLoaded = true;
+  } else {
+    newArrivals_.Drop();  // not needed, and IdHTTP1 is the download's until it ends
   }
   ListBox2->clear();
   state.CornerTable.clear();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_client.h"
+
 namespace catalogue {
 
 // The demo catalogue service on this machine.
@@ -16,7 +18,7 @@ std::string NewArrivalsAddress(std::string_view host);
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId);
 
-inline constexpr std::string_view kCatalogueScheme = "https://";
+inline constexpr std::string_view kCatalogueScheme = kHttpsScheme;
 
 // A host text cut at the colon before its port; an [IPv6] address keeps its
 // brackets, and the colons inside them are its own.

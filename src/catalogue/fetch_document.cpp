@@ -55,7 +55,9 @@ PendingDocument::PendingDocument(HttpClient& client, std::string address)
 }
 
 PendingDocument::~PendingDocument() {
-  if (body_.valid()) client_->Abandon();
+  if (!body_.valid()) return;
+  client_->Abandon();
+  body_.wait();
 }
 
 void PendingDocument::Drop() {

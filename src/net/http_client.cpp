@@ -37,7 +37,6 @@ std::string ClassNameOf(CURL* curl, CURLcode code) {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return "EHostNotFound";
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
       return "EBadAddress";
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
@@ -67,6 +66,7 @@ struct ResponseSink {
   size_t maxBodyBytes;
   std::string body;
   size_t headerBytes = 0;
+  bool headerComplete = false;  // the blank line after the final response's fields came
   bool tooLarge = false;
   bool headerTooLarge = false;
 };
@@ -98,9 +98,11 @@ struct CurlCallbacks {
   }
 
   // Each header line of every response on the way (interim ones included).
-  static size_t Header(char*, size_t size, size_t count, void* user) {
+  static size_t Header(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<ResponseSink*>(user);
-    sink->headerBytes += size * count;
+    const std::string_view line(data, size * count);
+    sink->headerComplete = line == "\r\n" || line == "\n";
+    sink->headerBytes += line.size();
     if (sink->headerBytes <= kMaxHeaderBytes) return size * count;
     sink->headerTooLarge = true;
     return 0;  // ends the transfer now
@@ -153,13 +155,13 @@ struct CurlCallbacks {
 
 HttpClient::HttpClient(std::optional<std::string> caFile, HttpLimits limits)
     : caFile_(std::move(caFile)), limits_(limits) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Once for the process, and never undone: clients live on several threads, and
+  // libcurl's global set-up and clean-up must not run beside a transfer.
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static_cast<void>(initialised);
 }
 
-HttpClient::~HttpClient() {
-  Disconnect();
-  curl_global_cleanup();
-}
+HttpClient::~HttpClient() { Disconnect(); }
 
 void* HttpClient::EnsureHandle() {
   if (handle_ != nullptr) return handle_;
@@ -217,7 +219,8 @@ void* HttpClient::EnsureHandle() {
 
 std::string HttpClient::Get(const std::string& url) {
   if (abandoned_) throw HttpError("EAbandoned", "the client was abandoned");
-  if (HasUnsafeBytes(url)) throw HttpError("EBadAddress", "not a usable address");
+  if (!url.starts_with(kHttpsScheme) || HasUnsafeBytes(url))
+    throw HttpError("EBadAddress", "not a usable https address");
   CURL* curl = static_cast<CURL*>(EnsureHandle());
   ResponseSink sink{curl, limits_.maxBodyBytes, {}};
   char errorText[CURL_ERROR_SIZE] = {};
@@ -230,7 +233,10 @@ std::string HttpClient::Get(const std::string& url) {
   if (code != CURLE_OK) {
     const std::string detail = *errorText != '\0' ? errorText : curl_easy_strerror(code);
     if (sink.tooLarge) throw HttpError("EBodyTooLarge", detail);
-    if (sink.headerTooLarge) throw HttpError("EHttpTransferFailed", "header section too large");
+    // libcurl refuses a header line over its own limit as if out of memory.
+    const bool lineTooLong = code == CURLE_OUT_OF_MEMORY && !sink.headerComplete;
+    if (sink.headerTooLarge || lineTooLong)
+      throw HttpError("EHttpTransferFailed", "header section too large: " + detail);
     throw HttpError(ClassNameOf(curl, code), detail);
   }
   return std::move(sink.body);

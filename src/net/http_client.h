@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "net/http_error.h"
 #include "net/traffic_trace.h"
@@ -26,6 +27,8 @@ struct HttpLimits {
   // A larger body ends the transfer as soon as it passes the cap (EBodyTooLarge).
   size_t maxBodyBytes = size_t{64} << 20;
 };
+
+inline constexpr std::string_view kHttpsScheme = "https://";
 
 // The status line and header fields of a response may take this much in all.
 inline constexpr size_t kMaxHeaderBytes = size_t{256} << 10;

@@ -119,6 +119,44 @@ def endless(conn):
         conn.sendall(chunk)
 
 
+def endless_header_line(conn):
+    # One header line that never ends.
+    conn.sendall(b"HTTP/1.1 200 OK\r\nX-Long: ")
+    while True:
+        conn.sendall(b"x" * 0x1000)
+
+
+def endless_header_lines(conn):
+    # Short header lines, each well formed, that never come to the blank line.
+    conn.sendall(b"HTTP/1.1 200 OK\r\n")
+    while True:
+        conn.sendall(b"X-Again: 0123456789abcdef\r\n" * 100)
+
+
+def interim_then_ok(conn):
+    conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n" +
+                 head("200 OK", [("Content-Length", len(BODY)), ("Connection", "close")]) + BODY)
+
+
+def to_the_end(conn):
+    # No length and no chunks: the body is what comes until the close.
+    conn.sendall(head("200 OK", [("Connection", "close")]) + b"until-the-close")
+
+
+def not_http(conn):
+    conn.sendall(b"SSH-2.0-OpenSSH_9.2\r\n")
+
+
+def length_over_cap(conn):
+    # Says at once that the body is over the cap, then sends nothing.
+    conn.sendall(head("200 OK", [("Content-Length", 5000)]))
+    hang(conn)
+
+
+def chunk_longer_than_said(conn):
+    conn.sendall(head("200 OK", [("Transfer-Encoding", "chunked")]) + b"2\r\nabc\r\n0\r\n\r\n")
+
+
 RESPONSES = {
     "/ok": send_ok,
     "/reset": reset,
@@ -138,6 +176,13 @@ RESPONSES = {
     "/endless": endless,
     "/once-then-close": once_then_close,
     "/with-bytes-beyond": with_bytes_beyond,
+    "/endless-header-line": endless_header_line,
+    "/endless-header-lines": endless_header_lines,
+    "/interim-then-ok": interim_then_ok,
+    "/to-the-end": to_the_end,
+    "/not-http": not_http,
+    "/length-over-cap": length_over_cap,
+    "/chunk-longer-than-said": chunk_longer_than_said,
 }
 
 
