@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -153,22 +154,33 @@ struct Start {
   double Milliseconds(int64_t moment) const { return static_cast<double>(moment - started) / 1e6; }
 };
 
-// Runs command in work for run; with a reported start, the start is the moment the
-// program prints as "episode start", else its exec. Ends the player once its first
-// segment has been asked for.
+// The moment the program reported as "episode start" in file, or 0.
+int64_t ReportedStart(const std::filesystem::path& file) {
+  std::ifstream report(file);
+  for (std::string line; std::getline(report, line);) {
+    long long moment = 0;
+    if (std::sscanf(line.c_str(), "episode start %lld", &moment) == 1) return moment;
+  }
+  return 0;
+}
+
+// Runs command in work for run and ends it once its first segment has been asked
+// for. With a reported start, the start is the moment the program printed as
+// "episode start", else its exec. The report goes to a file that is read
+// afterwards, so that the moment measured wakes no other process.
 Start Measure(const std::vector<std::string>& command, const TempFolder& work,
               StreamServer& server, int run, bool reportedStart) {
-  const std::string log = (work.Path() / "player.log").string();
-  int output[2];
-  if (pipe(output) != 0) std::abort();
+  const std::filesystem::path report = work.Path() / "report.txt";
+  const std::string messages = (work.Path() / "player.log").string();
   Start start;
+  std::fflush(stdout);  // or the child would write what is still buffered again
   start.exec = MonotonicNanoseconds();
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(output[1], STDOUT_FILENO);
-    close(output[0]);
-    close(output[1]);
-    if (freopen(log.c_str(), "w", stderr) == nullptr || chdir(work.Path().c_str()) != 0) _exit(126);
+    if (freopen(report.c_str(), "w", stdout) == nullptr ||
+        freopen(messages.c_str(), "w", stderr) == nullptr || chdir(work.Path().c_str()) != 0) {
+      _exit(126);
+    }
     std::vector<char*> arguments;
     for (const std::string& argument : command)
       arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -176,25 +188,13 @@ Start Measure(const std::vector<std::string>& command, const TempFolder& work,
     execv(arguments[0], arguments.data());
     _exit(127);
   }
-  close(output[1]);
-  FILE* stream = fdopen(output[0], "r");
-  start.started = start.exec;
-  if (reportedStart) {
-    char line[256] = {};
-    long long reported = 0;
-    while (std::fgets(line, sizeof line, stream) != nullptr &&
-           std::sscanf(line, "episode start %lld", &reported) != 1) {
-    }
-    start.started = reported;
-  }
-  const std::optional<Arrivals> arrivals =
-      start.started != 0 ? server.WaitForSegment(run) : std::nullopt;
+  const std::optional<Arrivals> arrivals = server.WaitForSegment(run);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  std::fclose(stream);
-  if (!arrivals) {
-    std::fprintf(stderr, "%s: no segment requested in run %d (its messages: %s)\n",
-                 command[0].c_str(), run, log.c_str());
+  start.started = reportedStart ? ReportedStart(report) : start.exec;
+  if (!arrivals || start.started == 0) {
+    std::fprintf(stderr, "%s: no %s in run %d (its messages: %s)\n", command[0].c_str(),
+                 arrivals ? "episode start reported" : "segment requested", run, messages.c_str());
     std::exit(1);
   }
   start.arrivals = *arrivals;
@@ -210,7 +210,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
