@@ -56,19 +56,18 @@ struct Arrivals {
 class StreamServer {
  public:
   explicit StreamServer(std::filesystem::path folder) : folder_(std::move(folder)) {
-    server_.Get(R"(/run(\d+)/([\w.]+))",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  Note(std::stoi(request.matches[1]), request.matches[2]);
-                  const std::string file = request.matches[2];
-                  const std::string bytes = ReadFileBytes(folder_ / file);
-                  if (bytes.empty()) {
-                    response.status = 404;
-                    return;
-                  }
-                  response.set_content(bytes, file.ends_with(".m3u8")
-                                                  ? "application/vnd.apple.mpegurl"
-                                                  : "video/mp2t");
-                });
+    server_.Get(R"(/run(\d+)/([\w.]+))", [this](const httplib::Request& request,
+                                                httplib::Response& response) {
+      Note(std::stoi(request.matches[1]), request.matches[2]);
+      const std::string file = request.matches[2];
+      const std::string bytes = ReadFileBytes(folder_ / file);
+      if (bytes.empty()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(
+          bytes, file.ends_with(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the stream server cannot listen");
     listener_ = std::thread([this] { server_.listen_after_bind(); });
@@ -128,21 +127,24 @@ void PrepareSurroundings(const TempFolder& work, const CatalogueServiceProcess& 
   setenv("ONDOLIN_REPORT_EPISODE_START", "1", 1);
 }
 
-// The catalogue: one series matching the keyword, whose one episode streams from
-// address.
-void ServeCatalogue(CatalogueServiceProcess& service, const std::string& address) {
-  service.SetDocument("new_arrivals", std::string(R"({"corners": [{"id": 1, "title": ")") +
-                                          kKeyword + R"(", "radio_broadcast": "FM", )" +
-                                          R"("corner_name": "", "onair_date": "毎週月曜", )" +
-                                          R"("started_at": "2025-04-01", )" +
-                                          R"("series_site_id": "5A1C001", "corner_site_id": "01"}]})");
-  service.SetDocument(kSeriesDocument,
-                      std::string(R"({"id": 1, "title": ")") + kKeyword +
-                          R"(", "series_site_id": "5A1C001", "episodes": [{"program_title": ")" +
-                          kKeyword + R"( 第1回", "onair_date": "2025年5月1日(木)午後10:30放送", )" +
-                          R"("stream_url": ")" + address + R"(", "aa_contents_id": "[radio]vod;)" +
-                          kKeyword +
-                          R"(;5A1C001-01;2025-05-01T22:30:00+09:00_2025-05-01T22:45:00+09:00"}]})");
+// The catalogue's one series, which the keyword matches.
+void ServeSeries(CatalogueServiceProcess& service) {
+  service.SetDocument("new_arrivals",
+                      std::string(R"({"corners": [{"id": 1, "title": ")") + kKeyword +
+                          R"(", "radio_broadcast": "FM", "corner_name": "", )"
+                          R"("onair_date": "毎週月曜", "started_at": "2025-04-01", )"
+                          R"("series_site_id": "5A1C001", "corner_site_id": "01"}]})");
+}
+
+// The series' one episode, streamed from address.
+void ServeEpisode(CatalogueServiceProcess& service, const std::string& address) {
+  service.SetDocument(
+      kSeriesDocument,
+      std::string(R"({"id": 1, "title": ")") + kKeyword +
+          R"(", "series_site_id": "5A1C001", "episodes": [{"program_title": ")" + kKeyword +
+          R"( 第1回", "onair_date": "2025年5月1日(木)午後10:30放送", "stream_url": ")" + address +
+          R"(", "aa_contents_id": "[radio]vod;)" + kKeyword +
+          R"(;5A1C001-01;2025-05-01T22:30:00+09:00_2025-05-01T22:45:00+09:00"}]})");
 }
 
 // One start of a player: when it started (as it reported, or its exec) and when the
@@ -168,8 +170,8 @@ int64_t ReportedStart(const std::filesystem::path& file) {
 // for. With a reported start, the start is the moment the program printed as
 // "episode start", else its exec. The report goes to a file that is read
 // afterwards, so that the moment measured wakes no other process.
-Start Measure(const std::vector<std::string>& command, const TempFolder& work,
-              StreamServer& server, int run, bool reportedStart) {
+Start Measure(const std::vector<std::string>& command, const TempFolder& work, StreamServer& server,
+              int run, bool reportedStart) {
   const std::filesystem::path report = work.Path() / "report.txt";
   const std::string messages = (work.Path() / "player.log").string();
   Start start;
@@ -221,11 +223,12 @@ int main(int argc, char** argv) {
   StreamServer streams(std::filesystem::path(ONDOLIN_DEMO_DIR) / "streams" / "s0");
   TempFolder work;
   PrepareSurroundings(work, service);
+  ServeSeries(service);
 
   std::vector<double> program, minimal, programPlaylist, minimalPlaylist, programExec, ratios;
   int run = 0;
   for (int round = 0; round < rounds; ++round) {
-    ServeCatalogue(service, streams.Address(++run));
+    ServeEpisode(service, streams.Address(++run));
     const Start a = Measure({ONDOLIN_PROGRAM}, work, streams, run, true);
     const Start b =
         Measure({ONDOLIN_MINIMAL_VLC_PLAYER, streams.Address(++run)}, work, streams, run, false);
@@ -243,15 +246,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const double ratio = Median(program) / Median(minimal);
-  std::printf("\nMedians of %d rounds                     program  minimal  ratio  goal\n",
-              rounds);
+  std::printf("\nMedians of %d rounds                     program  minimal  ratio  goal\n", rounds);
   std::printf("  start to first segment request (ms)  %7.1f  %7.1f  %5.2f  <= 1.3%s\n",
               Median(program), Median(minimal), ratio, ratio <= 1.3 ? "" : "  MISSED");
   std::printf("  start to playlist request (ms)       %7.1f  %7.1f  %5.2f  (for reference)\n",
               Median(programPlaylist), Median(minimalPlaylist),
               Median(programPlaylist) / Median(minimalPlaylist));
   std::printf("  the program from its exec (ms)       %7.1f\n", Median(programExec));
-  std::printf("Ratio of each round: %.2f to %.2f\n", *std::min_element(ratios.begin(), ratios.end()),
+  std::printf("Ratio of each round: %.2f to %.2f\n",
+              *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
   return ratio <= 1.3 ? 0 : 2;
 }
