@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/first_paint_report.h"
+#include "app/benchmark_report.h"
 #include "app/window_look.h"
 
 namespace {

@@ -11,7 +11,7 @@ packages=(
   rapidjson-dev libpcre2-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
-  vlc-bin vlc-plugin-base libvlc5
+  vlc-bin vlc-plugin-base libvlc5 libvlc-dev
   python3
   fonts-noto-cjk fonts-wine
   xvfb xauth

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QThread>
 
+#include "app/benchmark_report.h"
 #include "app/form_layout.h"
 #include "settings/local_settings.h"
 #include "catalogue/catalogue_address.h"
@@ -209,6 +210,7 @@ bool TForm1::LoadEpisodeList() {
 }
 
 void TForm1::ListBox1DblClick() {
+  ReportEpisodeStartWhenAsked();
   const int row = ListBox1->ItemIndex();
   if (row < 0) return;
   ModuleState& state = env_.state;

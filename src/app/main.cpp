@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "app/first_paint_report.h"
+#include "app/benchmark_report.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "app/window_look.h"

@@ -1,4 +1,4 @@
-#include "app/first_paint_report.h"
+#include "app/benchmark_report.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,6 +8,13 @@
 
 namespace {
 
+void PrintMoment(const char* moment) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("%s %lld\n", moment, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+}
+
 // Watches every event of the application until the first paint, then leaves.
 class FirstPaintReporter : public QObject {
  public:
@@ -16,11 +23,7 @@ class FirstPaintReporter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      std::printf("first paint %lld\n",
-                  static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-      std::fflush(stdout);
+      PrintMoment("first paint");
       QCoreApplication::instance()->removeEventFilter(this);
       deleteLater();
     }
@@ -33,4 +36,9 @@ class FirstPaintReporter : public QObject {
 void ReportFirstPaintWhenAsked(QCoreApplication& application) {
   if (std::getenv("ONDOLIN_REPORT_FIRST_PAINT") == nullptr) return;
   application.installEventFilter(new FirstPaintReporter(&application));
+}
+
+void ReportEpisodeStartWhenAsked() {
+  static const bool asked = std::getenv("ONDOLIN_REPORT_EPISODE_START") != nullptr;
+  if (asked) PrintMoment("episode start");
 }
