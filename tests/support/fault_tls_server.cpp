@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-FaultTlsServer::FaultTlsServer() {
+FaultTlsServer::FaultTlsServer(const std::string& proxyLog) {
   int input[2];
   int output[2];
   if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe failed");
@@ -17,7 +17,7 @@ FaultTlsServer::FaultTlsServer() {
     dup2(output[1], STDOUT_FILENO);
     for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
     execl(ONDOLIN_PYTHON, ONDOLIN_PYTHON, ONDOLIN_FAULT_SERVER_SCRIPT, ONDOLIN_CERT_DIR,
-          ONDOLIN_FAULT_CERT_DIR, static_cast<char*>(nullptr));
+          ONDOLIN_FAULT_CERT_DIR, proxyLog.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(input[0]);

@@ -5,10 +5,12 @@
 
 // tests/support/fault_tls_server.py, running for the lifetime of this object: TLS
 // listeners on loopback that misbehave on purpose, one fault per listener (bad
-// certificates, old TLS, no TLS at all) or, on the "good" listener, per path.
+// certificates, old TLS, no TLS at all) or, on the "good" listener, per path; and
+// "proxy", an HTTP proxy that tunnels to loopback and names each tunnel's target in
+// a line "CONNECT host:port" of proxyLog.
 class FaultTlsServer {
  public:
-  FaultTlsServer();
+  explicit FaultTlsServer(const std::string& proxyLog = "");
   ~FaultTlsServer();
   FaultTlsServer(const FaultTlsServer&) = delete;
   FaultTlsServer& operator=(const FaultTlsServer&) = delete;

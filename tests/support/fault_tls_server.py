@@ -2,7 +2,7 @@
 """A TLS server that misbehaves on purpose, one fault per listener or path, for
 the download tests.
 
-    fault_tls_server.py CA_DIR FAULT_CERT_DIR
+    fault_tls_server.py CA_DIR FAULT_CERT_DIR [PROXY_LOG]
 
 CA_DIR holds the test authority's server.pem and server-key.pem (a good
 certificate for localhost); FAULT_CERT_DIR the certificates that
@@ -11,8 +11,9 @@ and serves until its standard input closes.
 
 Listeners: "good" (the good certificate, TLS 1.2 and up; faults chosen by the
 request path, see RESPONSES), "expired", "wrong_host", "self_signed",
-"not_for_servers" (bad certificates), "tls1_1" (TLS 1.0 and 1.1 only), and
-"silent" (accepts TCP and never starts TLS).
+"not_for_servers" (bad certificates), "tls1_1" (TLS 1.0 and 1.1 only),
+"silent" (accepts TCP and never starts TLS), and "proxy" (a plain HTTP proxy that
+tunnels CONNECT requests to loopback and appends each target to PROXY_LOG).
 """
 import socket
 import ssl
@@ -207,6 +208,50 @@ def serve_http(conn):
         respond(conn)
 
 
+def relay(source, target):
+    try:
+        while True:
+            data = source.recv(16384)
+            if not data:
+                break
+            target.sendall(data)
+    except OSError:
+        pass
+    finally:
+        for conn in (source, target):
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def tunnel(raw, log):
+    try:
+        data = b""
+        while b"\r\n\r\n" not in data:
+            part = raw.recv(4096)
+            if not part:
+                return
+            data += part
+        method, target = data.split(b" ", 2)[:2]
+        host, _, port = target.decode().rpartition(":")
+        if method != b"CONNECT" or host.strip("[]") not in ("localhost", "127.0.0.1", "::1"):
+            raw.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+            return
+        if log:
+            with open(log, "a") as out:
+                out.write(f"CONNECT {target.decode()}\n")
+        upstream = socket.create_connection((host.strip("[]"), int(port)))
+        raw.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        threading.Thread(target=relay, args=(upstream, raw), daemon=True).start()
+        relay(raw, upstream)
+        upstream.close()
+    except (OSError, ValueError):
+        pass
+    finally:
+        raw.close()
+
+
 def handle(raw, context):
     try:
         if context is None:
@@ -235,7 +280,7 @@ def context_for(cert, key, tls_versions=None):
     return context
 
 
-def listen(name, context):
+def listen(name, context, serve=handle):
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(16)
@@ -244,7 +289,7 @@ def listen(name, context):
     def accept():
         while True:
             raw, _ = server.accept()
-            threading.Thread(target=handle, args=(raw, context), daemon=True).start()
+            threading.Thread(target=serve, args=(raw, context), daemon=True).start()
     threading.Thread(target=accept, daemon=True).start()
 
 
@@ -256,6 +301,7 @@ def main():
     listen("tls1_1", context_for(f"{ca_dir}/server.pem", f"{ca_dir}/server-key.pem",
                                  (ssl.TLSVersion.TLSv1, ssl.TLSVersion.TLSv1_1)))
     listen("silent", None)
+    listen("proxy", sys.argv[3] if len(sys.argv) > 3 else None, tunnel)
     print("ready", flush=True)
     sys.stdin.read()  # until the test closes the pipe or ends
 

@@ -1,0 +1,89 @@
+// Catalogue downloads go through the proxy that https_proxy (or HTTPS_PROXY) names,
+// as a CONNECT tunnel, unless no_proxy exempts the host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/catalogue_address.h"
+#include "catalogue/fetch_document.h"
+#include "support/catalogue_service_process.h"
+#include "support/fault_tls_server.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// Sets the proxy variables for one test and takes every one of them away after.
+class ProxyEnvironment {
+ public:
+  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
+                                           "all_proxy", "ALL_PROXY"};
+  ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    Clear();
+    for (const auto& [name, value] : values) setenv(name, value.c_str(), 1);
+  }
+  ~ProxyEnvironment() { Clear(); }
+
+ private:
+  static void Clear() {
+    for (const char* name : kNames) unsetenv(name);
+  }
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(ProxyTest, TunnelsThroughTheNamedProxyUnlessTheHostIsExempt) {
+  CatalogueServiceProcess service;
+  service.SetDocument("new_arrivals", "{\"corners\":[]}");
+  TempFolder folder;
+  const std::filesystem::path log = folder.Path() / "proxy.log";
+  FaultTlsServer servers(log.string());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(servers.Port("proxy"));
+  const std::string tunnel = "CONNECT " + service.Host() + "\n";
+
+  struct Case {
+    const char* name;
+    std::initializer_list<std::pair<const char*, std::string>> environment;
+    bool tunnelled;
+  };
+  const Case cases[] = {
+      {"lower_case", {{"https_proxy", proxy}}, true},
+      {"upper_case", {{"HTTPS_PROXY", proxy}}, true},
+      {"exempt_host", {{"https_proxy", proxy}, {"no_proxy", "example.org,localhost"}}, false},
+      {"exempt_everything", {{"https_proxy", proxy}, {"no_proxy", "*"}}, false},
+      {"no_proxy_named", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    const ProxyEnvironment environment(c.environment);
+    catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+    RecordingMessages messages;
+    EXPECT_EQ(catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()),
+                                       messages),
+              "{\"corners\":[]}");
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(ReadAll(log), c.tunnelled ? tunnel : "");
+  }
+}
+
+// A proxy that cannot be reached fails the download: it is not quietly passed by.
+TEST(ProxyTest, AnUnreachableProxyFailsTheDownload) {
+  CatalogueServiceProcess service;
+  service.SetDocument("new_arrivals", "{}");
+  const ProxyEnvironment environment({{"https_proxy", "http://127.0.0.1:1"}});
+  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  RecordingMessages messages;
+  EXPECT_FALSE(
+      catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages));
+  EXPECT_EQ(messages.messages, std::vector<std::string>{"EIdSocketError"});
+}
+
+}  // namespace
