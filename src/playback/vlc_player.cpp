@@ -31,7 +31,7 @@ void LookUp(const VlcPlayer& record, EntryPoint& field, const char* name, const 
 }  // namespace
 
 void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages) {
-  const std::string folder = settings::ReadVlcInstallDir(std::string(platform::VlcModuleFile()));
+  const std::string folder = settings::ReadVlcInstallDir();
   // libvlc depends on libvlccore, which is therefore loaded first; libvlc's
   // failure is reported first all the same.
   record.CoreModule = LoadVlcModule(folder, platform::VlcCoreModuleFile());

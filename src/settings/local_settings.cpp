@@ -27,9 +27,9 @@ std::string ReadCatalogueHost(const std::filesystem::path& folder) {
   return lines.front();
 }
 
-std::string ReadVlcInstallDir(const std::string& vlcLibrary) {
+std::string ReadVlcInstallDir(std::string_view vlcLibrary) {
   std::optional<std::string> folder = platform::ReadMachineSetting("VideoLAN", "VLC", "InstallDir");
-  if (!folder) folder = platform::LibraryFolder(vlcLibrary);
+  if (!folder) folder = platform::LibraryFolder(std::string(vlcLibrary));
   return platform::ToSystemCodePage(*folder);
 }
 

@@ -1,11 +1,14 @@
-// What the program learns about its surroundings at start-up: VLC's install
-// folder, the keyword list and where ffmpeg and ffplay are.
+// What the program learns about its surroundings at start-up: the catalogue's
+// host, VLC's install folder, the keyword list and where ffmpeg and ffplay are.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace settings {
 
@@ -17,7 +20,7 @@ std::string ReadCatalogueHost(const std::filesystem::path& folder);
 // VLC's install folder from the machine-wide settings, in the system's code page;
 // empty text when VLC is not registered. Where no VLC settings exist at all, the
 // folder in which the dynamic linker finds vlcLibrary (none on Windows).
-std::string ReadVlcInstallDir(const std::string& vlcLibrary = "libvlc.so.5");
+std::string ReadVlcInstallDir(std::string_view vlcLibrary = platform::VlcModuleFile());
 
 // How much of keys.txt is read: a list far longer than anyone picks from would
 // only hold up the start.
