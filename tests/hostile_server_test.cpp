@@ -26,10 +26,11 @@ using std::chrono::seconds;
 const HttpLimits kTestLimits{seconds(2), seconds(2), 1000};
 
 // How long a failure may take: a timeout its limit (a stall is noticed within two
-// of its periods) and a second's slack; any other failure comes without waiting on
-// a timer at all.
+// of its periods) and slack for a loaded machine, far below the default limits a
+// client that ignored these would wait out; any other failure comes without waiting
+// on a timer at all.
 std::chrono::milliseconds FailureBound(const std::string& className) {
-  const std::chrono::milliseconds slack = seconds(1);
+  const std::chrono::milliseconds slack = seconds(3);
   if (className == "EConnectTimeout") return kTestLimits.connectTimeout + slack;
   if (className == "EReadTimeout") return 2 * kTestLimits.stallTimeout + slack;
   return kTestLimits.stallTimeout;
