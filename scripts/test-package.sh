@@ -7,7 +7,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-./scripts/install-deps.sh lintian desktop-file-utils appstream file
+./scripts/install-deps.sh lintian desktop-file-utils appstream file man-db
 ./scripts/package.sh
 build="$repo/build-package"
 deb=$(ls "$build"/ondolin_*.deb)
