@@ -77,7 +77,7 @@ mkdir -p "$HOME/.config/ondolin" "$XDG_RUNTIME_DIR" "$work/elsewhere"
 chmod 700 "$XDG_RUNTIME_DIR"
 settings="$HOME/.config/ondolin" audio="$HOME/Music/Ondolin"
 echo "localhost:$port" >"$settings/cataloguehost.txt"
-printf '星空カフェ\n' >"$settings/keys.txt"
+printf '^Short Test Clips$\n' >"$settings/keys.txt"  # one series of short episodes
 cd "$work/elsewhere"
 
 # The window, started as the desktop entry starts it: the start-up search takes the
@@ -92,9 +92,15 @@ kill "$program"
 wait "$program" 2>/dev/null || true
 program=
 
-# The recorder, as its systemd unit runs it: a short demo episode into the audio folder.
-"$root/usr/bin/ondolin-record" record --user-folders '^Short Test Clips$' ||
-  fail "the recorder failed"
+# The recorder, as its systemd unit runs it (with systemd's $$ as a plain $, and
+# without the inhibitor where there is no logind): keys.txt's last episode into the
+# audio folder.
+unit="$root/usr/lib/systemd/user/ondolin-record.service"
+INHIBIT=$(sed -n 's/^Environment="INHIBIT=\(.*\)"$/\1/p' "$unit")
+export INHIBIT
+script=$(sed -n "s/^ExecStart=\/bin\/sh -c '\(.*\)'$/\1/p" "$unit" | sed "s/\\$\\$/\$/g; s|/usr/bin/|$root/usr/bin/|g")
+[ -n "$INHIBIT" ] && [ -n "$script" ] || fail "the unit's command line is not as expected"
+sh -c "$script" || fail "the recorder failed"
 ls "$audio"/*.m4a >/dev/null 2>&1 || fail "no recording in $audio"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "something was written where the programs started"
 echo "the package passed"
