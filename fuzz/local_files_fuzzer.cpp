@@ -1,14 +1,17 @@
 // The readers of the working folder's files over arbitrary file contents: the input
 // is written as keys.txt, cataloguehost.txt and ffmpegdir.txt, and every reader
-// must give UTF-8 text.
+// must give UTF-8 text; read as user-dirs.dirs, it names an absolute folder or none.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/local_settings.h"
 #include "settings/text_file.h"
+#include "settings/user_folders.h"
 #include "fuzz_checks.h"
 #include "support/temp_folder.h"
 
@@ -34,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RequireUtf8Lines(keywords->keywords, "A keyword line");
   }
   RequireUtf8(settings::ReadCatalogueHost(folder.Path()), "The catalogue host");
+  const std::string userDirs = settings::ReadUtf8TextHead(file, settings::kMaxKeywordBytes).text;
+  if (const auto music = settings::UserDirectory(userDirs, "XDG_MUSIC_DIR", "/home/h")) {
+    if (!music->starts_with('/')) {
+      std::fprintf(stderr, "The music folder is not absolute\n");
+      std::abort();
+    }
+    RequireUtf8(*music, "The music folder");
+  }
   settings::ToolPaths tools = settings::DefaultToolPaths("/nonexistent-ondolin-tools");
   if (settings::FindFfmpegTools(folder.Path(), "/nonexistent-ondolin-tools", tools)) {
     RequireUtf8(tools.FfmpegPath, "The ffmpeg path");

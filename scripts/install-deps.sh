@@ -15,6 +15,7 @@ packages=(
   python3
   fonts-noto-cjk fonts-wine
   xvfb xauth
+  librsvg2-bin help2man
 )
 packages+=("$@")
 

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/window_look.h"
 #include "platform/platform.h"
+#include "settings/user_folders.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   ApplyWindowLook();
   ReportFirstPaintWhenAsked(application);
   QtMessageBoxes messages;
+  const bool userFolders = QApplication::arguments().contains(
+      QString::fromUtf8(settings::kUserFoldersOption.data(), settings::kUserFoldersOption.size()));
   return RunOndolin(application, messages,
-                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});
+                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder(),
+                                   userFolders});
 }

@@ -5,16 +5,25 @@
 
 #include "app/Unit1.h"
 #include "settings/local_settings.h"
+#include "settings/user_folders.h"
+
+std::filesystem::path EnterUserFolders() {
+  const settings::UserFolders folders = settings::MakeUserFolders();
+  std::filesystem::current_path(folders.audio);
+  return folders.settings;
+}
 
 int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
   try {
-    state.CatalogueHost = settings::ReadCatalogueHost(options.workingFolder);
+    const std::filesystem::path workingFolder =
+        options.userFolders ? EnterUserFolders() : options.workingFolder;
+    state.CatalogueHost = settings::ReadCatalogueHost(workingFolder);
     window = std::make_unique<TForm1>(
-        FormEnvironment{state, messages, [&endRequested] { endRequested = true; },
-                        options.workingFolder, options.fixedFfmpegFolder});
+        FormEnvironment{state, messages, [&endRequested] { endRequested = true; }, workingFolder,
+                        options.fixedFfmpegFolder});
   } catch (const std::exception& error) {
     Form1 = nullptr;
     messages.ShowError(WithFinalPeriod(error.what()));

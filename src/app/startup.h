@@ -9,7 +9,13 @@
 struct StartupOptions {
   std::filesystem::path workingFolder;
   std::string fixedFfmpegFolder;
+  bool userFolders = false;  // started from the launcher: the user's folders instead
 };
+
+// Makes the user's settings and audio folders when missing, makes the audio folder
+// the current one (recordings land in the current folder) and gives the settings
+// folder, where the window then reads its files.
+std::filesystem::path EnterUserFolders();
 
 // Creates the window (running its start-up steps), shows it and runs the message
 // loop until the window is closed or the program is asked to end. An error that

@@ -9,8 +9,9 @@
 
 namespace catalogue {
 
-// The demo catalogue service on this machine.
-inline constexpr std::string_view kDefaultCatalogueHost = "localhost:8443";
+// The host when no cataloguehost.txt names one: the build's ONDOLIN_CATALOGUE_HOST,
+// by default the demo catalogue service on this machine.
+inline constexpr std::string_view kDefaultCatalogueHost = ONDOLIN_DEFAULT_CATALOGUE_HOST;
 
 std::string NewArrivalsAddress(std::string_view host);
 

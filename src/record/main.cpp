@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "record/commands.h"
 #include "record/history.h"
+#include "settings/user_folders.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
 
 A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
 ffmpegdir.txt and keys.txt are read as the window reads them; the history lives in
-$XDG_DATA_HOME/ondolin (~/.local/share/ondolin).
+$XDG_DATA_HOME/ondolin (~/.local/share/ondolin). With --user-folders, after any
+command, the three files are read from $XDG_CONFIG_HOME/ondolin (~/.config/ondolin)
+and recordings go into the music folder's Ondolin folder (~/Music/Ondolin) unless
+--dir is given, as when the window is started from the application menu.
 Exit status: 0 when everything asked for was done, 1 when something failed,
 2 for bad usage.
 )";
@@ -40,6 +44,7 @@ struct Arguments {
   std::string command;
   std::vector<std::string> values;  // everything that is not an option
   bool json = false;
+  bool userFolders = false;
   record::RecordOptions record;
 };
 
@@ -59,6 +64,8 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
       arguments.values.emplace_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
+    } else if (argument == settings::kUserFoldersOption) {
+      arguments.userFolders = true;
     } else if (argument == "--json" && !recording) {
       arguments.json = true;
     } else if (argument == "--all" && recording) {
@@ -104,7 +111,18 @@ int main(int argc, char** argv) {
 
   record::PrintedMessages messages(std::cerr);
   record::Console console{std::cout, messages, platform::StandardOutputIsTerminal()};
-  const record::Surroundings surroundings{std::filesystem::current_path(), FixedFfmpegFolder(),
+  std::filesystem::path workingFolder = std::filesystem::current_path();
+  if (arguments.userFolders) {
+    try {
+      const settings::UserFolders folders = settings::MakeUserFolders();
+      workingFolder = folders.settings;
+      if (arguments.record.folder.empty()) arguments.record.folder = folders.audio;
+    } catch (const std::runtime_error& error) {
+      messages.ShowError(error.what());
+      return record::kFailed;
+    }
+  }
+  const record::Surroundings surroundings{workingFolder, FixedFfmpegFolder(),
                                           record::HistoryFolder()};
   const std::string& command = arguments.command;
   if (command == "search") {
