@@ -1,6 +1,6 @@
 #include "record/episode_recorder.h"
 
-#include <QCoreApplication>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "playback/program_arguments.h"
@@ -15,7 +15,7 @@ namespace {
 // ending in .m4a so that ffmpeg picks the same container.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
   return target.parent_path() / ("." + target.stem().string() + "." +
-                                 std::to_string(QCoreApplication::applicationPid()) + ".part.m4a");
+                                 std::to_string(getpid()) + ".part.m4a");
 }
 
 // Temporary files that runs ended by force have left for this target.

@@ -1,5 +1,6 @@
-#include <QDateTime>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <system_error>
 
 #include "settings/local_settings.h"
@@ -21,6 +22,15 @@ struct PlannedEpisode {
   std::string series;
   SeriesEpisode episode;
 };
+
+// "2026-12-15T08:00:00Z": ISO 8601 in UTC, to the second.
+std::string UtcTimeStamp(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm fields{};
+  gmtime_r(&seconds, &fields);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields));
+}
 
 EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
 
@@ -143,7 +153,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
   const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
   try {
     history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file.string(),
-                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+                 UtcTimeStamp(std::chrono::system_clock::now()),
                  outcome.seconds});
   } catch (const std::system_error& error) {
     console.messages.ShowMessage("recorded " + file.string() +
