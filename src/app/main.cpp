@@ -6,7 +6,7 @@
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "app/window_look.h"
-#include "platform/platform.h"
+#include "settings/local_settings.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   ReportFirstPaintWhenAsked(application);
   QtMessageBoxes messages;
   return RunOndolin(application, messages,
-                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});
+                    StartupOptions{std::filesystem::current_path(), settings::FixedFfmpegFolder()});
 }

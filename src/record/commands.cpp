@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/local_settings.h"
+#include "catalogue/episode_members.h"
 #include "catalogue/keyword_pattern.h"
 #include "record/catalogue_source.h"
 #include "record/history.h"
@@ -78,9 +79,9 @@ int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, 
   for (const SeriesEpisode& episode : episodes) {
     if (json) {
       std::vector<JsonMember> members{{"title", episode.title},
-                                      {"onair_date", episode.airDate},
-                                      {"stream_url", episode.streamUrl},
-                                      {"aa_contents_id", episode.broadcastId}};
+                                      {catalogue::kEpisodeAirDate, episode.airDate},
+                                      {catalogue::kEpisodeStream, episode.streamUrl},
+                                      {catalogue::kEpisodeBroadcast, episode.broadcastId}};
       if (episode.seconds) members.push_back({"seconds", static_cast<double>(*episode.seconds)});
       console.out << JsonLine(std::move(members));
     } else {

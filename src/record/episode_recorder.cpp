@@ -49,7 +49,7 @@ std::optional<std::string> Verify(const RecordTools& tools, const std::filesyste
 }  // namespace
 
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title) {
-  const std::string name = playback::RecordingFileName(title).substr(2);  // without "./"
+  const std::string name = playback::RecordingFileTitle(title);
   if (folder.empty()) return std::filesystem::path(".") / name;
   return (folder.is_relative() ? std::filesystem::path(".") / folder : folder) / name;
 }
@@ -57,13 +57,10 @@ std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::st
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
                                                const SeriesEpisode& episode,
                                                const std::filesystem::path& temporary) {
-  std::vector<std::string> arguments = playback::RecordArguments(episode.streamUrl, episode.title);
-  arguments.back() = temporary.string();
-  arguments.insert(
-      arguments.end() - 1,
+  return playback::CopyAudioArguments(
+      episode.streamUrl, temporary.string(), "quiet",
       {"-progress", "pipe:1", "-metadata", "title=" + episode.title, "-metadata", "album=" + series,
        "-metadata", "date=" + episode.airDate, "-metadata", "episode_id=" + episode.broadcastId});
-  return arguments;
 }
 
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,

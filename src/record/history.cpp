@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/episode_members.h"
 #include "platform/platform.h"
 #include "record/json_lines.h"
 
@@ -14,11 +15,11 @@ namespace {
 
 using catalogue::TokenKind;
 
-constexpr std::string_view kStream = "stream_url";
-constexpr std::string_view kBroadcast = "aa_contents_id";
+constexpr std::string_view kStream = catalogue::kEpisodeStream;
+constexpr std::string_view kBroadcast = catalogue::kEpisodeBroadcast;
 constexpr std::string_view kSeries = "series";
 constexpr std::string_view kTitle = "title";
-constexpr std::string_view kAirDate = "onair_date";
+constexpr std::string_view kAirDate = catalogue::kEpisodeAirDate;
 constexpr std::string_view kFile = "file";
 constexpr std::string_view kRecordedAt = "recorded_at";
 constexpr std::string_view kSeconds = "seconds";

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "record/commands.h"
 #include "record/history.h"
+#include "settings/local_settings.h"
 
 namespace {
 
@@ -84,13 +85,6 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
   return std::nullopt;
 }
 
-// The fixed ffmpeg folder; ONDOLIN_FIXED_FFMPEG_FOLDER replaces it, for machines
-// that keep ffmpeg elsewhere (and for tests without one).
-std::string FixedFfmpegFolder() {
-  const char* folder = std::getenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
-  return folder != nullptr && *folder != '\0' ? folder : platform::FixedFfmpegFolder();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +98,8 @@ int main(int argc, char** argv) {
 
   record::PrintedMessages messages(std::cerr);
   record::Console console{std::cout, messages, platform::StandardOutputIsTerminal()};
-  const record::Surroundings surroundings{std::filesystem::current_path(), FixedFfmpegFolder(),
+  const record::Surroundings surroundings{std::filesystem::current_path(),
+                                          settings::FixedFfmpegFolder(),
                                           record::HistoryFolder()};
   const std::string& command = arguments.command;
   if (command == "search") {
