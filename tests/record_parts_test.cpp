@@ -118,7 +118,8 @@ TEST(HistoryTest, WritesBackTheLinesEarlierVersionsWrote) {
 }
 
 TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
-  const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", "x;id", 40};
+  const std::string id = "x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00";
+  const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", id, 1800};
   EXPECT_EQ(TaggedRecordArguments("S", episode, "./.tmp.m4a"),
             (std::vector<std::string>{"-y",
                                       "-http_seekable",
@@ -139,9 +140,11 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-metadata",
                                       "album=S",
                                       "-metadata",
-                                      "date=5月1日",
+                                      "comment=5月1日",
                                       "-metadata",
-                                      "episode_id=x;id",
+                                      "episode_id=" + id,
+                                      "-metadata",
+                                      "date=2025-05-01",
                                       "./.tmp.m4a"}));
   EXPECT_EQ(RecordingPath("", "-第1回: A?"), "./-第1回 A.m4a");
   EXPECT_EQ(RecordingPath("out", "B"), "./out/B.m4a");

@@ -163,7 +163,8 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   const auto tags = Tags(file);
   EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
   EXPECT_EQ(tags.at("album"), "Short Test Clips");
-  EXPECT_EQ(tags.at("date"), "2025年5月15日(木)午前9:00放送");
+  EXPECT_EQ(tags.at("date"), "2025-05-15");
+  EXPECT_EQ(tags.at("comment"), "2025年5月15日(木)午前9:00放送");
   EXPECT_NE(tags.at("episode_id").find("2025-05-15T09:00:00+09:00_2025-05-15T09:00:40+09:00"),
             std::string::npos);
 

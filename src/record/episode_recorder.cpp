@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/broadcast_duration.h"
 #include "platform/platform.h"
 #include "playback/program_arguments.h"
 #include "record/progress.h"
@@ -57,10 +58,21 @@ std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::st
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
                                                const SeriesEpisode& episode,
                                                const std::filesystem::path& temporary) {
-  return playback::CopyAudioArguments(
-      episode.streamUrl, temporary.string(), "quiet",
-      {"-progress", "pipe:1", "-metadata", "title=" + episode.title, "-metadata", "album=" + series,
-       "-metadata", "date=" + episode.airDate, "-metadata", "episode_id=" + episode.broadcastId});
+  std::vector<std::string> options{"-progress",
+                                   "pipe:1",
+                                   "-metadata",
+                                   "title=" + episode.title,
+                                   "-metadata",
+                                   "album=" + series,
+                                   "-metadata",
+                                   "comment=" + episode.airDate,
+                                   "-metadata",
+                                   "episode_id=" + episode.broadcastId};
+  // Music players sort by the date tag, so it holds the start date in ISO 8601.
+  if (const auto date = catalogue::ParseBroadcastStartDate(episode.broadcastId)) {
+    options.insert(options.end(), {"-metadata", "date=" + *date});
+  }
+  return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "quiet", options);
 }
 
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
