@@ -139,8 +139,28 @@ TEST(FfmpegToolsTest, FindsTheToolsInTheFixedFolderOrTheNamedOne) {
     EXPECT_EQ(settings::FindFfmpegTools(work.Path(), c.fixedFolder, tools), c.found);
     EXPECT_EQ(tools.FfmpegPath, c.toolFolder + "/ffmpeg");
     EXPECT_EQ(tools.FfplayPath, c.toolFolder + "/ffplay");
+    EXPECT_EQ(tools.FfprobePath, c.toolFolder + "/ffprobe");
     EXPECT_EQ(tools.FfplayParams, "-loglevel quiet ");
   }
+}
+
+// The window and the recorder both start from this folder.
+TEST(FfmpegToolsTest, TheFixedFolderIsReplacedOnlyByANonEmptyOverride) {
+  const struct {
+    const char* value;  // of ONDOLIN_FIXED_FFMPEG_FOLDER; null: unset
+    std::string folder;
+  } cases[] = {{nullptr, platform::FixedFfmpegFolder()},
+               {"", platform::FixedFfmpegFolder()},
+               {"/opt/ffmpeg 7/bin", "/opt/ffmpeg 7/bin"}};
+  for (const auto& c : cases) {
+    if (c.value != nullptr) {
+      setenv("ONDOLIN_FIXED_FFMPEG_FOLDER", c.value, 1);
+    } else {
+      unsetenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
+    }
+    EXPECT_EQ(settings::FixedFfmpegFolder(), c.folder) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
 }
 
 class VlcInstallDirTest : public testing::Test {

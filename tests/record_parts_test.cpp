@@ -101,8 +101,25 @@ TEST(HistoryTest, RoundTripsAndNamesABrokenLine) {
   }
 }
 
+// Lines as earlier versions wrote them (one for each kind of text and number: non-ASCII
+// texts and a whole number, escapes and a replaced invalid byte, a small and a large
+// number in exponent form) are written back byte for byte.
+TEST(HistoryTest, WritesBackTheLinesEarlierVersionsWrote) {
+  const std::string text =
+      R"({"aa_contents_id":"x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00","file":"/r/星空カフェ 第1回.m4a","onair_date":"2025年5月1日","recorded_at":"2026-12-15T08:00:00Z","seconds":40,"series":"星空カフェ","stream_url":"http://h/s.m3u8","title":"星空カフェ 第1回"})"
+      "\n"
+      R"({"aa_contents_id":"y","file":"/r/x.m4a","onair_date":"","recorded_at":"","seconds":3300.096,"series":"a/b\b\f\n\r","stream_url":"http://h/t\"a\\b\t.m3u8","title":"bad �( byte"})"
+      "\n"
+      R"({"aa_contents_id":"v","file":"","onair_date":"","recorded_at":"","seconds":1e-05,"series":"","stream_url":"u","title":""})"
+      "\n"
+      R"({"aa_contents_id":"w","file":"","onair_date":"","recorded_at":"","seconds":2.5e+20,"series":"","stream_url":"u","title":""})"
+      "\n";
+  EXPECT_EQ(HistoryText(ParseHistory(text)), text);
+}
+
 TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
-  const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", "x;id", 40};
+  const std::string id = "x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00";
+  const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", id, 1800};
   EXPECT_EQ(TaggedRecordArguments("S", episode, "./.tmp.m4a"),
             (std::vector<std::string>{"-y",
                                       "-http_seekable",
@@ -123,9 +140,11 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-metadata",
                                       "album=S",
                                       "-metadata",
-                                      "date=5月1日",
+                                      "comment=5月1日",
                                       "-metadata",
-                                      "episode_id=x;id",
+                                      "episode_id=" + id,
+                                      "-metadata",
+                                      "date=2025-05-01",
                                       "./.tmp.m4a"}));
   EXPECT_EQ(RecordingPath("", "-第1回: A?"), "./-第1回 A.m4a");
   EXPECT_EQ(RecordingPath("out", "B"), "./out/B.m4a");

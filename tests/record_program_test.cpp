@@ -13,9 +13,14 @@
 #include <sstream>
 #include <thread>
 
+#include "catalogue/catalogue_address.h"
+#include "catalogue/fetch_document.h"
+#include "platform/platform.h"
 #include "record/history.h"
+#include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
+#include "support/recording_messages.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
 
@@ -158,7 +163,8 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   const auto tags = Tags(file);
   EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
   EXPECT_EQ(tags.at("album"), "Short Test Clips");
-  EXPECT_EQ(tags.at("date"), "2025年5月15日(木)午前9:00放送");
+  EXPECT_EQ(tags.at("date"), "2025-05-15");
+  EXPECT_EQ(tags.at("comment"), "2025年5月15日(木)午前9:00放送");
   EXPECT_NE(tags.at("episode_id").find("2025-05-15T09:00:00+09:00_2025-05-15T09:00:40+09:00"),
             std::string::npos);
 
@@ -350,6 +356,55 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "ffprobe, which checks the recordings, is not beside ffmpeg"}),
     CaseName());
+
+// The window and the recorder download through one function, which refuses a
+// host text that is more than a host and port before anything is sent: both
+// refuse the same cataloguehost.txt lines with the same class name.
+TEST_F(RecorderTest, RefusesTheHostsTheWindowRefuses) {
+  AddSeries("Host Clips", SetPlaylist(kWholeStream));
+  const std::string host = demo_.Service().Host();
+  struct Case {
+    std::string what;
+    std::string line;       // of cataloguehost.txt
+    std::string className;  // empty: the documents download
+  };
+  const Case cases[] = {
+      {"the service", host, ""},
+      {"a path and query", "127.0.0.1:1/evil?x=", "EBadAddress"},
+      {"a path on the service", host + "/x?q=", "EBadAddress"},
+      {"a fragment", host + "#frag", "EBadAddress"},
+      {"a user", "user@" + host, "EBadAddress"},
+      {"a NUL", host + std::string(1, '\0') + "9", "EBadAddress"},
+      {"a closed port", "127.0.0.1:1", "EIdSocketError"},
+  };
+  // The class name at the end of the recorder's message, empty when it succeeded.
+  const auto recorderClass = [](const RunResult& run) -> std::string {
+    if (run.exitCode == 0) return "";
+    const size_t open = run.err.rfind('('), close = run.err.rfind(')');
+    if (open == std::string::npos || close < open) return "(none in: " + run.err + ")";
+    return run.err.substr(open + 1, close - open - 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work_.Write("cataloguehost.txt", c.line);
+    const size_t requests = demo_.Service().RequestLog().size();
+    // As the window builds its addresses from the host it has read.
+    const std::string windowHost = settings::ReadCatalogueHost(work_.Path());
+    catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+    for (const std::string& address : {catalogue::NewArrivalsAddress(windowHost),
+                                       catalogue::SeriesAddress(windowHost, "T999", "99")}) {
+      RecordingMessages messages;
+      catalogue::FetchDocument(client, platform::ToSystemCodePage(address), messages);
+      EXPECT_EQ(messages.messages.empty() ? "" : messages.messages.front(), c.className)
+          << address;
+    }
+    EXPECT_EQ(recorderClass(Record({"search", "."})), c.className);
+    EXPECT_EQ(recorderClass(Record({"episodes", "T999", "99"})), c.className);
+    if (!c.className.empty()) {
+      EXPECT_EQ(demo_.Service().RequestLog().size(), requests);
+    }
+  }
+}
 
 // Ended by force in the middle of a recording, a run leaves the history as it was
 // and nothing under the recording's final name; the next run records it.

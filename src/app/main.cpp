@@ -6,7 +6,7 @@
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "app/window_look.h"
-#include "platform/platform.h"
+#include "settings/local_settings.h"
 #include "settings/user_folders.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   const bool userFolders = QApplication::arguments().contains(
       QString::fromUtf8(settings::kUserFoldersOption.data(), settings::kUserFoldersOption.size()));
   return RunOndolin(application, messages,
-                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder(),
+                    StartupOptions{std::filesystem::current_path(), settings::FixedFfmpegFolder(),
                                    userFolders});
 }

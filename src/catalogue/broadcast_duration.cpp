@@ -164,6 +164,13 @@ bool IsAscii(std::string_view text) {
 
 std::optional<int64_t> ParseIsoDateTime(std::u16string_view text) { return IsoDateTime(text); }
 
+std::optional<std::string> ParseBroadcastStartDate(std::string_view identifier) {
+  constexpr size_t kDateLength = 10;  // YYYY-MM-DD
+  const auto times = FindTimes(identifier);
+  if (!times || !IsoDateTime(times->start)) return std::nullopt;
+  return std::string(times->start.substr(0, kDateLength));
+}
+
 // The start's length is counted in UTF-16 units. Where both times are ASCII, as
 // every readable time is, a byte is one unit and the UTF-8 bytes give the same
 // two texts; anything else is read again as UTF-16.

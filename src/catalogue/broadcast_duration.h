@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace catalogue {
@@ -20,6 +21,11 @@ class DateTimeConversionError : public std::runtime_error {
 // year from 2022 to 2031. Throws DateTimeConversionError when a time does not read
 // as a whole ISO 8601 date-time.
 int32_t ParseBroadcastSeconds(std::string_view identifier);
+
+// The broadcast's start date (YYYY-MM-DD) as the identifier writes it, in the
+// identifier's own offset, not converted; none when its start does not read as an
+// ISO 8601 date-time.
+std::optional<std::string> ParseBroadcastStartDate(std::string_view identifier);
 
 // Milliseconds since 1970-01-01T00:00:00Z of an ISO 8601 date-time
 // (YYYY-MM-DDThh:mm[:ss[.fraction]] with Z, a signed offset, or no zone for UTC);

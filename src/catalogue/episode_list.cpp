@@ -2,6 +2,7 @@
 
 #include "catalogue/broadcast_duration.h"
 #include "catalogue/document_cursor.h"
+#include "catalogue/episode_members.h"
 
 namespace catalogue {
 
@@ -17,16 +18,16 @@ void LoadEpisodes(std::string_view documentText, std::vector<Episode>& episodes,
   DocumentWalk(documentText, "episodes", [&](DocumentCursor& cursor, size_t element) {
     index = element;
     const std::string& key = cursor.Key();
-    if (key == "program_title") {
+    if (key == kEpisodeTitle) {
       episode().title = cursor.AsStringView();
       lineBuffer = episode().title;
-    } else if (key == "onair_date") {
+    } else if (key == kEpisodeAirDate) {
       lineBuffer.append(" ").append(cursor.AsStringView());
       episode();
       listener.AddLine({lineBuffer, index});
-    } else if (key == "stream_url") {
+    } else if (key == kEpisodeStream) {
       episode().streamUrl = cursor.AsStringView();
-    } else if (key == "aa_contents_id") {
+    } else if (key == kEpisodeBroadcast) {
       listener.SetBroadcastSeconds(ParseBroadcastSeconds(cursor.AsStringView()));
     }
   });

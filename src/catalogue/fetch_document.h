@@ -15,8 +15,13 @@ namespace catalogue {
 // mark dropped, and every CR and LF removed wherever it stands.
 std::string DocumentText(std::string_view body);
 
-// Downloads address (text in the system's code page), which must be a catalogue
-// address (EBadAddress otherwise). On failure the user has been shown the
+// The document text of address (text in the system's code page), which must be a
+// catalogue address: every download of either program goes through here, so that
+// both refuse the same addresses. Throws HttpError (EBadAddress for an address
+// that is not a catalogue address).
+std::string DownloadDocument(HttpClient& client, const std::string& address);
+
+// DownloadDocument for the window: on failure the user has been shown the
 // failure's class name, and nothing is returned.
 std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
                                          MessageBoxes& messages);
@@ -42,7 +47,7 @@ class PendingDocument {
                                                   MessageBoxes&);
   HttpClient* client_ = nullptr;
   std::string address_;
-  std::future<std::string> body_;
+  std::future<std::string> text_;
 };
 
 // FetchDocument, taking the pending download when it is of the same address (its

@@ -43,8 +43,8 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return text;
 }
 
-std::string RecordingFileName(std::string_view title) {
-  std::string name = {'.', platform::PathSeparator()};
+std::string RecordingFileTitle(std::string_view title) {
+  std::string name;
   for (const char c : title) {
     const bool forbidden = static_cast<unsigned char>(c) < 0x20 ||
                            std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
@@ -53,17 +53,30 @@ std::string RecordingFileName(std::string_view title) {
   return name + ".m4a";
 }
 
-std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title) {
+std::string RecordingFileName(std::string_view title) {
+  return std::string{'.', platform::PathSeparator()} + RecordingFileTitle(title);
+}
+
+std::vector<std::string> CopyAudioArguments(const std::string& streamAddress,
+                                            const std::string& output, const char* logLevel,
+                                            const std::vector<std::string>& options) {
   // clang-format off
-  return {"-y",                       // overwrite an existing file without asking
-          "-http_seekable", "0",      // no partial requests
-          "-i", streamAddress,        // the input, one argument
-          "-loglevel", "quiet",       // print nothing
-          "-vn",                      // no video
-          "-bsf", "aac_adtstoasc",    // re-frame the stream's AAC for the .m4a container
-          "-acodec", "copy",          // copy the audio, no re-encoding
-          RecordingFileName(title)};  // the output file, one argument
+  std::vector<std::string> arguments{
+      "-y",                     // overwrite an existing file without asking
+      "-http_seekable", "0",    // no partial requests
+      "-i", streamAddress,      // the input, one argument
+      "-loglevel", logLevel,    // which messages ffmpeg prints
+      "-vn",                    // no video
+      "-bsf", "aac_adtstoasc",  // re-frame the stream's AAC for the .m4a container
+      "-acodec", "copy"};       // copy the audio, no re-encoding
   // clang-format on
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(output);  // the output file, one argument
+  return arguments;
+}
+
+std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title) {
+  return CopyAudioArguments(streamAddress, RecordingFileName(title), "quiet");
 }
 
 platform::ProgramStart RecordingStart(const std::string& ffmpegPath,

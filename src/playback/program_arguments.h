@@ -13,13 +13,23 @@ namespace playback {
 // exactly these arguments.
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
-// The output file of a recording: the title without the characters Windows
-// forbids in a file name (< > : " / \ | ? * and codes 0 to 31), ".m4a" appended,
-// and the current-folder prefix in front, so that the file lands in the working
-// folder and a leading hyphen is not read as an option.
+// The file name of a recording: the title without the characters Windows forbids
+// in a file name (< > : " / \ | ? * and codes 0 to 31), ".m4a" appended.
+std::string RecordingFileTitle(std::string_view title);
+
+// The output file of the window's recording: RecordingFileTitle with the
+// current-folder prefix in front, so that the file lands in the working folder and
+// a leading hyphen is not read as an option.
 std::string RecordingFileName(std::string_view title);
 
-// ffmpeg's arguments for copying the audio of streamAddress into an .m4a file.
+// ffmpeg's arguments for copying the audio of streamAddress into the .m4a file
+// output, printing only messages of logLevel, with options (tags, progress) put
+// before the output.
+std::vector<std::string> CopyAudioArguments(const std::string& streamAddress,
+                                            const std::string& output, const char* logLevel,
+                                            const std::vector<std::string>& options = {});
+
+// The window's recording: CopyAudioArguments into RecordingFileName, printing nothing.
 std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title);
 
 // The start of a recording: ffmpeg at ffmpegPath, hidden, with RecordArguments.

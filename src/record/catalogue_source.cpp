@@ -6,6 +6,7 @@
 #include "catalogue/document_cursor.h"
 #include "catalogue/fetch_document.h"
 #include "catalogue/json_tokens.h"
+#include "record/console.h"
 
 namespace record {
 
@@ -32,11 +33,13 @@ CatalogueSource::CatalogueSource(std::string host) : host_(std::move(host)) {}
 
 std::string CatalogueSource::Download(const std::string& address) {
   try {
-    std::string text = catalogue::DocumentText(client_.Get(address));
+    // The addresses are ASCII (the host is checked, the ids percent-encoded), the
+    // same in the system's code page.
+    std::string text = catalogue::DownloadDocument(client_, address);
     client_.Disconnect();
     return text;
   } catch (const catalogue::HttpError& error) {
-    throw CatalogueError("cannot download " + address + ": " + error.what() + " (" +
+    throw CatalogueError("cannot download " + Printable(address) + ": " + error.what() + " (" +
                          error.ClassName() + ")");
   }
 }

@@ -25,8 +25,10 @@ class CatalogueSource {
  public:
   explicit CatalogueSource(std::string host);
 
-  // The series whose titles keyword matches, sorted by title as the window lists
-  // them. Throws CatalogueError, and catalogue::KeywordError for a bad keyword.
+  // The series whose titles keyword matches, sorted by the bytes of their titles
+  // (code point order), so that a listing and the order of recording are the same
+  // on every machine; the window sorts by the user's language instead. Throws
+  // CatalogueError, and catalogue::KeywordError for a bad keyword.
   std::vector<catalogue::CornerEntry> Search(const std::string& keyword);
   // Throws CatalogueError.
   std::vector<SeriesEpisode> Episodes(const catalogue::CornerKey& key);

@@ -1,31 +1,16 @@
 #include "record/commands.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 
-#include "settings/local_settings.h"
+#include "catalogue/episode_members.h"
 #include "catalogue/keyword_pattern.h"
 #include "record/catalogue_source.h"
 #include "record/history.h"
+#include "record/json_lines.h"
 #include "record/recording_check.h"
-#include "text/utf8.h"
-
-namespace {
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
+#include "settings/local_settings.h"
 
 namespace record {
-
-namespace {
-
-std::string JsonLine(const QJsonObject& object) {
-  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
-
-}  // namespace
 
 bool KeywordsAreValid(const std::vector<std::string>& keywords, MessageBoxes& messages) {
   for (const std::string& keyword : keywords) {
@@ -58,11 +43,9 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
         }
         listed.push_back(corner.key);
         if (json) {
-          console.out << JsonLine({{QStringLiteral("title"), FromUtf8(corner.title)},
-                                   {QStringLiteral("site_id"), FromUtf8(corner.key.siteId)},
-                                   {QStringLiteral("corner_site_id"),
-                                    FromUtf8(corner.key.cornerSiteId)}})
-                      << '\n';
+          console.out << JsonLine({{"title", corner.title},
+                                   {"site_id", corner.key.siteId},
+                                   {"corner_site_id", corner.key.cornerSiteId}});
         } else {
           console.out << corner.title << '\t' << corner.key.siteId << '\t'
                       << corner.key.cornerSiteId << '\n';
@@ -95,12 +78,12 @@ int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, 
   }
   for (const SeriesEpisode& episode : episodes) {
     if (json) {
-      QJsonObject object{{QStringLiteral("title"), FromUtf8(episode.title)},
-                         {QStringLiteral("onair_date"), FromUtf8(episode.airDate)},
-                         {QStringLiteral("stream_url"), FromUtf8(episode.streamUrl)},
-                         {QStringLiteral("aa_contents_id"), FromUtf8(episode.broadcastId)}};
-      if (episode.seconds) object.insert(QStringLiteral("seconds"), *episode.seconds);
-      console.out << JsonLine(object) << '\n';
+      std::vector<JsonMember> members{{"title", episode.title},
+                                      {catalogue::kEpisodeAirDate, episode.airDate},
+                                      {catalogue::kEpisodeStream, episode.streamUrl},
+                                      {catalogue::kEpisodeBroadcast, episode.broadcastId}};
+      if (episode.seconds) members.push_back({"seconds", static_cast<double>(*episode.seconds)});
+      console.out << JsonLine(std::move(members));
     } else {
       console.out << episode.title << '\t' << episode.airDate << '\t' << episode.streamUrl << '\t'
                   << (episode.seconds ? FormatLength(*episode.seconds) : "?") << '\n';

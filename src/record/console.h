@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "messages/message_boxes.h"
 
 namespace record {
+
+// text for a line on a terminal: control characters written as \xNN, so that a
+// NUL cannot cut an error's text short nor an escape sequence drive the terminal.
+std::string Printable(std::string_view text);
 
 // Prints each message as one line "ondolin-record: text" on stream.
 class PrintedMessages : public MessageBoxes {

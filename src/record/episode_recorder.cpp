@@ -1,7 +1,8 @@
 #include "record/episode_recorder.h"
 
-#include <QCoreApplication>
+#include <unistd.h>
 
+#include "catalogue/broadcast_duration.h"
 #include "platform/platform.h"
 #include "playback/program_arguments.h"
 #include "record/progress.h"
@@ -15,7 +16,7 @@ namespace {
 // ending in .m4a so that ffmpeg picks the same container.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
   return target.parent_path() / ("." + target.stem().string() + "." +
-                                 std::to_string(QCoreApplication::applicationPid()) + ".part.m4a");
+                                 std::to_string(getpid()) + ".part.m4a");
 }
 
 // Temporary files that runs ended by force have left for this target.
@@ -49,7 +50,7 @@ std::optional<std::string> Verify(const RecordTools& tools, const std::filesyste
 }  // namespace
 
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title) {
-  const std::string name = playback::RecordingFileName(title).substr(2);  // without "./"
+  const std::string name = playback::RecordingFileTitle(title);
   if (folder.empty()) return std::filesystem::path(".") / name;
   return (folder.is_relative() ? std::filesystem::path(".") / folder : folder) / name;
 }
@@ -57,13 +58,21 @@ std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::st
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
                                                const SeriesEpisode& episode,
                                                const std::filesystem::path& temporary) {
-  std::vector<std::string> arguments = playback::RecordArguments(episode.streamUrl, episode.title);
-  arguments.back() = temporary.string();
-  arguments.insert(
-      arguments.end() - 1,
-      {"-progress", "pipe:1", "-metadata", "title=" + episode.title, "-metadata", "album=" + series,
-       "-metadata", "date=" + episode.airDate, "-metadata", "episode_id=" + episode.broadcastId});
-  return arguments;
+  std::vector<std::string> options{"-progress",
+                                   "pipe:1",
+                                   "-metadata",
+                                   "title=" + episode.title,
+                                   "-metadata",
+                                   "album=" + series,
+                                   "-metadata",
+                                   "comment=" + episode.airDate,
+                                   "-metadata",
+                                   "episode_id=" + episode.broadcastId};
+  // Music players sort by the date tag, so it holds the start date in ISO 8601.
+  if (const auto date = catalogue::ParseBroadcastStartDate(episode.broadcastId)) {
+    options.insert(options.end(), {"-metadata", "date=" + *date});
+  }
+  return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "quiet", options);
 }
 
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,

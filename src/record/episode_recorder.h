@@ -28,8 +28,9 @@ struct RecordTools {
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title);
 
 // The window's Record arguments with the output at temporary, the progress report on
-// standard output and the episode's tags (programme title, series, air date and
-// broadcast identifier), the audio still copied as it is.
+// standard output and the episode's tags: programme title, series (album), the air
+// date's text (comment), broadcast identifier, and the start date from it (date,
+// ISO 8601) when it reads; the audio still copied as it is.
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
                                                const SeriesEpisode& episode,
                                                const std::filesystem::path& temporary);

@@ -1,48 +1,57 @@
 #include "record/history.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/episode_members.h"
 #include "platform/platform.h"
-#include "text/utf8.h"
-
-namespace {
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
+#include "record/json_lines.h"
 
 namespace record {
 
 namespace {
 
-const QString kStream = QStringLiteral("stream_url");
-const QString kBroadcast = QStringLiteral("aa_contents_id");
-const QString kSeries = QStringLiteral("series");
-const QString kTitle = QStringLiteral("title");
-const QString kAirDate = QStringLiteral("onair_date");
-const QString kFile = QStringLiteral("file");
-const QString kRecordedAt = QStringLiteral("recorded_at");
-const QString kSeconds = QStringLiteral("seconds");
+using catalogue::TokenKind;
 
-QString Text(const std::string& text) { return FromUtf8(text); }
+constexpr std::string_view kStream = catalogue::kEpisodeStream;
+constexpr std::string_view kBroadcast = catalogue::kEpisodeBroadcast;
+constexpr std::string_view kSeries = "series";
+constexpr std::string_view kTitle = "title";
+constexpr std::string_view kAirDate = catalogue::kEpisodeAirDate;
+constexpr std::string_view kFile = "file";
+constexpr std::string_view kRecordedAt = "recorded_at";
+constexpr std::string_view kSeconds = "seconds";
 
-std::string Field(const QJsonObject& object, const QString& name) {
-  return object.value(name).toString().toStdString();
-}
-
-HistoryEntry EntryOf(const QJsonObject& object) {
-  return {{Field(object, kStream), Field(object, kBroadcast)},
-          Field(object, kSeries),
-          Field(object, kTitle),
-          Field(object, kAirDate),
-          Field(object, kFile),
-          Field(object, kRecordedAt),
-          object.value(kSeconds).toDouble()};
+// The entry of one line: an object whose stream and broadcast are texts, each
+// member the last of its name; none for anything else. Throws
+// catalogue::JsonReaderError for a line that is not JSON.
+std::optional<HistoryEntry> EntryOf(std::string_view line) {
+  catalogue::JsonTokenStream tokens(line);
+  if (tokens.Read().kind != TokenKind::ObjectStart) return std::nullopt;
+  HistoryEntry entry;
+  const std::pair<std::string_view, std::string*> texts[] = {
+      {kStream, &entry.key.streamUrl}, {kBroadcast, &entry.key.broadcastId},
+      {kSeries, &entry.series},        {kTitle, &entry.title},
+      {kAirDate, &entry.airDate},      {kFile, &entry.file},
+      {kRecordedAt, &entry.recordedAt}};
+  bool streamIsText = false;
+  bool broadcastIsText = false;
+  for (catalogue::Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
+    const catalogue::Token value = tokens.Read();
+    const std::string_view key = tokens.Text(name);
+    for (const auto& [field, text] : texts) {
+      if (key == field) *text = TextOf(tokens, value);
+    }
+    if (key == kStream) streamIsText = value.kind == TokenKind::String;
+    if (key == kBroadcast) broadcastIsText = value.kind == TokenKind::String;
+    if (key == kSeconds) entry.seconds = NumberOf(tokens, value).value_or(0);
+    PassOver(tokens, value);
+  }
+  tokens.Read();  // the end, or the reader's error for what follows the object
+  if (!streamIsText || !broadcastIsText) return std::nullopt;
+  return entry;
 }
 
 }  // namespace
@@ -50,12 +59,14 @@ HistoryEntry EntryOf(const QJsonObject& object) {
 std::string HistoryText(const std::vector<HistoryEntry>& entries) {
   std::string text;
   for (const HistoryEntry& entry : entries) {
-    const QJsonObject object{
-        {kStream, Text(entry.key.streamUrl)},  {kBroadcast, Text(entry.key.broadcastId)},
-        {kSeries, Text(entry.series)},         {kTitle, Text(entry.title)},
-        {kAirDate, Text(entry.airDate)},       {kFile, Text(entry.file)},
-        {kRecordedAt, Text(entry.recordedAt)}, {kSeconds, entry.seconds}};
-    text += QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + '\n';
+    text += JsonLine({{kStream, entry.key.streamUrl},
+                      {kBroadcast, entry.key.broadcastId},
+                      {kSeries, entry.series},
+                      {kTitle, entry.title},
+                      {kAirDate, entry.airDate},
+                      {kFile, entry.file},
+                      {kRecordedAt, entry.recordedAt},
+                      {kSeconds, entry.seconds}});
   }
   return text;
 }
@@ -67,15 +78,13 @@ std::vector<HistoryEntry> ParseHistory(std::string_view text) {
   for (std::string line; std::getline(lines, line);) {
     ++number;
     if (line.empty()) continue;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(line.data(), static_cast<qsizetype>(line.size())), &error);
-    const QJsonObject object = document.object();
-    if (!document.isObject() || !object.value(kStream).isString() ||
-        !object.value(kBroadcast).isString()) {
-      throw HistoryError("line " + std::to_string(number) + " is not a recording");
+    std::optional<HistoryEntry> entry;
+    try {
+      entry = EntryOf(line);
+    } catch (const catalogue::JsonReaderError&) {
     }
-    entries.push_back(EntryOf(object));
+    if (!entry) throw HistoryError("line " + std::to_string(number) + " is not a recording");
+    entries.push_back(std::move(*entry));
   }
   return entries;
 }

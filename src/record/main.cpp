@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "record/commands.h"
 #include "record/history.h"
+#include "settings/local_settings.h"
 #include "settings/user_folders.h"
 
 namespace {
@@ -91,13 +92,6 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
   return std::nullopt;
 }
 
-// The fixed ffmpeg folder; ONDOLIN_FIXED_FFMPEG_FOLDER replaces it, for machines
-// that keep ffmpeg elsewhere (and for tests without one).
-std::string FixedFfmpegFolder() {
-  const char* folder = std::getenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
-  return folder != nullptr && *folder != '\0' ? folder : platform::FixedFfmpegFolder();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +116,7 @@ int main(int argc, char** argv) {
       return record::kFailed;
     }
   }
-  const record::Surroundings surroundings{workingFolder, FixedFfmpegFolder(),
+  const record::Surroundings surroundings{workingFolder, settings::FixedFfmpegFolder(),
                                           record::HistoryFolder()};
   const std::string& command = arguments.command;
   if (command == "search") {

@@ -1,5 +1,6 @@
-#include <QDateTime>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <system_error>
 
 #include "settings/local_settings.h"
@@ -21,6 +22,15 @@ struct PlannedEpisode {
   std::string series;
   SeriesEpisode episode;
 };
+
+// "2026-12-15T08:00:00Z": ISO 8601 in UTC, to the second.
+std::string UtcTimeStamp(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm fields{};
+  gmtime_r(&seconds, &fields);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields));
+}
 
 EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
 
@@ -51,25 +61,36 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings, MessageBo
                          surroundings.workingFolder.string());
     return std::nullopt;
   }
-  const std::filesystem::path ffmpeg = paths.FfmpegPath;
-  const std::filesystem::path ffprobe = ffmpeg.parent_path() / "ffprobe";
-  if (!std::filesystem::is_regular_file(ffprobe.string() +
-                                        std::string(platform::ProgramFileEnding()))) {
+  const std::filesystem::path ffprobe =
+      platform::PathFromUtf8(paths.FfprobePath + std::string(platform::ProgramFileEnding()));
+  if (!std::filesystem::is_regular_file(ffprobe)) {
     messages.ShowMessage("ffprobe, which checks the recordings, is not beside ffmpeg in " +
-                         ffmpeg.parent_path().string());
+                         platform::PathToUtf8(ffprobe.parent_path()));
     return std::nullopt;
   }
-  return RecordTools{ffmpeg.string(), ffprobe.string(), {}};
+  return RecordTools{paths.FfmpegPath, paths.FfprobePath, {}};
 }
 
-// Holds the history's lock for the rest of the run, waiting while another run holds it.
-std::optional<int> LockHistory(const std::filesystem::path& folder, MessageBoxes& messages) {
-  const std::filesystem::path lockFile = folder / "history.lock";
-  std::optional<int> lock = platform::LockFile(lockFile, false);
-  if (lock) return lock;
-  messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
-  return platform::LockFile(lockFile, true);
-}
+// The history's lock, held from construction, waiting while another run holds it,
+// until destruction. Throws std::system_error.
+class HistoryLock {
+ public:
+  HistoryLock(const std::filesystem::path& folder, MessageBoxes& messages) {
+    const std::filesystem::path lockFile = folder / "history.lock";
+    std::optional<int> lock = platform::LockFile(lockFile, false);
+    if (!lock) {
+      messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
+      lock = platform::LockFile(lockFile, true);
+    }
+    lock_ = *lock;
+  }
+  ~HistoryLock() { platform::UnlockFile(lock_); }
+  HistoryLock(const HistoryLock&) = delete;
+  HistoryLock& operator=(const HistoryLock&) = delete;
+
+ private:
+  int lock_;
+};
 
 // The episodes of the matching series that the history lacks. Reports what it
 // cannot find and sets failed; throws CatalogueError when the catalogue cannot be
@@ -143,7 +164,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
   const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
   try {
     history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file.string(),
-                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+                 UtcTimeStamp(std::chrono::system_clock::now()),
                  outcome.seconds});
   } catch (const std::system_error& error) {
     console.messages.ShowMessage("recorded " + file.string() +
@@ -177,11 +198,11 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
   }
   try {
     // A dry run changes nothing, so it needs no lock.
-    std::optional<int> lock;
+    std::optional<HistoryLock> lock;
     if (!options.dryRun) {
       std::filesystem::create_directories(surroundings.historyFolder);
       if (!options.folder.empty()) std::filesystem::create_directories(options.folder);
-      lock = LockHistory(surroundings.historyFolder, console.messages);
+      lock.emplace(surroundings.historyFolder, console.messages);
     }
     History history(surroundings.historyFolder / "history.jsonl");
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
@@ -198,7 +219,6 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
         failed = true;
       }
     }
-    if (lock) platform::UnlockFile(*lock);
     return failed ? kFailed : kDone;
   } catch (const CatalogueError& error) {
     console.messages.ShowMessage(error.what());

@@ -1,11 +1,11 @@
 #include "record/recording_check.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "record/json_lines.h"
 
 namespace record {
 
@@ -14,29 +14,91 @@ std::vector<std::string> ProbeArguments() {
           "json", "-show_entries", "stream=codec_type,codec_name:format=duration"};
 }
 
-std::optional<ProbedFile> ParseProbeOutput(std::string_view json) {
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
-  if (!document.isObject()) return std::nullopt;
-  const QJsonObject root = document.object();
-  ProbedFile file;
-  for (const QJsonValue stream : root.value(QStringLiteral("streams")).toArray()) {
-    const QJsonObject object = stream.toObject();
-    if (object.value(QStringLiteral("codec_type")).toString() == QStringLiteral("audio")) {
-      file.audioCodecs.push_back(
-          object.value(QStringLiteral("codec_name")).toString().toStdString());
-    } else {
-      file.otherStreams = true;
-    }
+namespace {
+
+using catalogue::Token;
+using catalogue::TokenKind;
+
+// ffprobe writes the duration as a decimal text.
+std::optional<double> SecondsOf(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\n\r");
+  const size_t end = text.find_last_not_of(" \t\n\r");
+  if (start == std::string_view::npos) return std::nullopt;
+  double seconds = 0;
+  const auto [stop, error] = std::from_chars(text.data() + start, text.data() + end + 1, seconds);
+  if (error != std::errc() || stop != text.data() + end + 1 || !std::isfinite(seconds)) {
+    return std::nullopt;
   }
-  // ffprobe writes the duration as a decimal text.
-  bool read = false;
-  const double seconds = root.value(QStringLiteral("format"))
-                             .toObject()
-                             .value(QStringLiteral("duration"))
-                             .toString()
-                             .toDouble(&read);
-  if (read && std::isfinite(seconds)) file.seconds = seconds;
+  return seconds;
+}
+
+// One element of "streams": an object's codec type and name, the last of each.
+void ReadStream(catalogue::JsonTokenStream& tokens, Token element, ProbedFile& file) {
+  std::string type;
+  std::string codec;
+  if (element.kind == TokenKind::ObjectStart) {
+    for (Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
+      const Token value = tokens.Read();
+      if (tokens.Text(name) == "codec_type") type = TextOf(tokens, value);
+      if (tokens.Text(name) == "codec_name") codec = TextOf(tokens, value);
+      PassOver(tokens, value);
+    }
+  } else {
+    PassOver(tokens, element);
+  }
+  if (type == "audio") {
+    file.audioCodecs.push_back(codec);
+  } else {
+    file.otherStreams = true;
+  }
+}
+
+// The members of "format": the last "duration".
+std::optional<double> ReadFormat(catalogue::JsonTokenStream& tokens, Token format) {
+  std::optional<double> seconds;
+  if (format.kind != TokenKind::ObjectStart) {
+    PassOver(tokens, format);
+    return seconds;
+  }
+  for (Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
+    const Token value = tokens.Read();
+    if (tokens.Text(name) == "duration") seconds = SecondsOf(TextOf(tokens, value));
+    PassOver(tokens, value);
+  }
+  return seconds;
+}
+
+}  // namespace
+
+std::optional<ProbedFile> ParseProbeOutput(std::string_view json) {
+  ProbedFile file;
+  try {
+    catalogue::JsonTokenStream tokens(json);
+    if (tokens.Read().kind != TokenKind::ObjectStart) return std::nullopt;
+    // Each member the last of its name, as ffprobe never repeats one.
+    for (Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
+      const Token value = tokens.Read();
+      if (tokens.Text(name) == "streams") {
+        file.audioCodecs.clear();
+        file.otherStreams = false;
+        if (value.kind != TokenKind::ArrayStart) {
+          PassOver(tokens, value);
+          continue;
+        }
+        for (Token element; (element = tokens.Read()).kind != TokenKind::ArrayEnd;) {
+          if (element.kind == TokenKind::EndOfText) break;
+          ReadStream(tokens, element, file);
+        }
+      } else if (tokens.Text(name) == "format") {
+        file.seconds = ReadFormat(tokens, value);
+      } else {
+        PassOver(tokens, value);
+      }
+    }
+    tokens.Read();  // the end, or the reader's error for what follows the object
+  } catch (const catalogue::JsonReaderError&) {
+    return std::nullopt;
+  }
   return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/broadcast_duration.h"
 #include "catalogue/document_cursor.h"
+#include "catalogue/episode_members.h"
 
 namespace record {
 
@@ -12,10 +13,10 @@ std::vector<SeriesEpisode> ReadSeriesEpisodes(std::string_view documentText) {
                             if (episodes.size() <= element) episodes.resize(element + 1);
                             SeriesEpisode& episode = episodes[element];
                             const std::string& key = cursor.Key();
-                            if (key == "program_title") episode.title = cursor.AsString();
-                            if (key == "onair_date") episode.airDate = cursor.AsString();
-                            if (key == "stream_url") episode.streamUrl = cursor.AsString();
-                            if (key == "aa_contents_id") episode.broadcastId = cursor.AsString();
+                            if (key == catalogue::kEpisodeTitle) episode.title = cursor.AsString();
+                            if (key == catalogue::kEpisodeAirDate) episode.airDate = cursor.AsString();
+                            if (key == catalogue::kEpisodeStream) episode.streamUrl = cursor.AsString();
+                            if (key == catalogue::kEpisodeBroadcast) episode.broadcastId = cursor.AsString();
                           });
   for (SeriesEpisode& episode : episodes) {
     try {

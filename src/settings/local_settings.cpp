@@ -1,5 +1,7 @@
 #include "settings/local_settings.h"
 
+#include <cstdlib>
+
 #include "settings/text_file.h"
 #include "catalogue/catalogue_address.h"
 #include "platform/platform.h"
@@ -15,6 +17,15 @@ std::string ProgramPath(const std::string& folder, const char* program) {
 bool HoldsFfmpeg(const std::string& folder) {
   return FileExists(platform::PathFromUtf8(ProgramPath(folder, "ffmpeg") +
                                            std::string(platform::ProgramFileEnding())));
+}
+
+// The tools of folder.
+ToolPaths ToolsIn(const std::string& folder) {
+  ToolPaths tools;
+  tools.FfmpegPath = ProgramPath(folder, "ffmpeg");
+  tools.FfplayPath = ProgramPath(folder, "ffplay");
+  tools.FfprobePath = ProgramPath(folder, "ffprobe");
+  return tools;
 }
 
 }  // namespace
@@ -45,9 +56,12 @@ std::optional<KeywordList> ReadKeywordList(const std::filesystem::path& folder) 
   return list;
 }
 
-ToolPaths DefaultToolPaths(const std::string& fixedFolder) {
-  return ToolPaths{ProgramPath(fixedFolder, "ffmpeg"), ProgramPath(fixedFolder, "ffplay")};
+std::string FixedFfmpegFolder() {
+  const char* folder = std::getenv("ONDOLIN_FIXED_FFMPEG_FOLDER");
+  return folder != nullptr && *folder != '\0' ? folder : platform::FixedFfmpegFolder();
 }
+
+ToolPaths DefaultToolPaths(const std::string& fixedFolder) { return ToolsIn(fixedFolder); }
 
 bool FindFfmpegTools(const std::filesystem::path& workingFolder, const std::string& fixedFolder,
                      ToolPaths& tools) {
@@ -56,8 +70,10 @@ bool FindFfmpegTools(const std::filesystem::path& workingFolder, const std::stri
   if (!FileExists(file)) return false;
   const std::vector<std::string> lines = SplitLines(ReadTextByByteOrderMark(file));
   if (lines.empty() || !HoldsFfmpeg(lines.front())) return false;
-  tools.FfmpegPath = ProgramPath(lines.front(), "ffmpeg");
-  tools.FfplayPath = ProgramPath(lines.front(), "ffplay");
+  const ToolPaths found = ToolsIn(lines.front());
+  tools.FfmpegPath = found.FfmpegPath;
+  tools.FfplayPath = found.FfplayPath;
+  tools.FfprobePath = found.FfprobePath;
   return true;
 }
 

@@ -41,14 +41,21 @@ struct ToolPaths {
   std::string FfmpegPath;  // full path of ffmpeg, without the file ending
   std::string FfplayPath;  // full path of ffplay, without the file ending
   std::string FfplayParams = "-loglevel quiet ";
+  std::string FfprobePath;  // full path of ffprobe, beside ffmpeg, without the file ending
 };
 
-// The defaults: ffmpeg and ffplay in fixedFolder.
+// The folder where ffmpeg is looked for first: the platform's fixed folder, or the
+// folder ONDOLIN_FIXED_FFMPEG_FOLDER names, for machines that keep ffmpeg elsewhere
+// (and for tests without one).
+std::string FixedFfmpegFolder();
+
+// The defaults: ffmpeg, ffplay and ffprobe in fixedFolder.
 ToolPaths DefaultToolPaths(const std::string& fixedFolder);
 
 // Looks for ffmpeg in fixedFolder, then in the folder named by the first line of
-// ffmpegdir.txt in workingFolder. Updates tools and returns true when found;
-// leaves them at their defaults and returns false otherwise.
+// ffmpegdir.txt in workingFolder; ffplay and ffprobe are taken from the same folder.
+// Updates tools and returns true when found; leaves them at their defaults and
+// returns false otherwise.
 bool FindFfmpegTools(const std::filesystem::path& workingFolder, const std::string& fixedFolder,
                      ToolPaths& tools);
 
