@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "service/connection_budget.h"
+#include "service/connection_threads.h"
 
 namespace service {
 
@@ -22,11 +23,12 @@ namespace {
 constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
 
-// Enough workers that a few dozen clients holding connections (slow, idle or
-// hostile) leave room for everyone else; each idle one is cheap.
-constexpr size_t kWorkers = 256;
-// A request is a few hundred bytes; a connection carries a handful of them.
-constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(10)};
+// A thread per connection: far more than a burst of clients holding connections
+// (slow, idle or hostile), none of which can hold one for more than a few seconds.
+constexpr size_t kMaxConnectionThreads = 1024;
+// A request is a few hundred bytes, and a connection carries a handful of them; a
+// client on a slow network sends a handshake and a request within a second or two.
+constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(5)};
 constexpr auto kReadTimeout = std::chrono::seconds(2);  // per wait for the next bytes
 constexpr int kListenBacklog = 256;
 constexpr size_t kKeepAliveMaxCount = 5;
@@ -185,7 +187,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   }
   SSL_CTX_set_min_proto_version(server.ssl_context(), TLS1_2_VERSION);
   LimitEveryConnection(server.ssl_context(), kConnectionBudget);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
   server.set_read_timeout(kReadTimeout);
   server.set_keep_alive_max_count(kKeepAliveMaxCount);
   server.set_keep_alive_timeout(kKeepAliveTimeout.count());
@@ -228,9 +230,8 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_mount_point("/streams", streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    streams.set_logger([&log](const httplib::Request& request, const httplib::Response&) {
-      log.Write(request);
-    });
+    streams.set_logger(
+        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
     if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
