@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
+constexpr const char* kStreamsPath = "/streams";
+constexpr const char* kLoopback = "127.0.0.1";  // the only address the service listens on
 
 // A thread per connection: far more than a burst of clients holding connections
 // (slow, idle or hostile), none of which can hold one for more than a few seconds.
@@ -65,8 +67,22 @@ void ApplyHead(const std::string& head, httplib::Response& response) {
   }
 }
 
+// Each JSON string that starts with the streams' path, made a whole address on
+// streamOrigin; the text as it is without one.
+std::string WithWholeStreamAddresses(std::string text, const std::string& streamOrigin) {
+  if (streamOrigin.empty()) return text;
+  const std::string relative = std::string("\"") + kStreamsPath + "/";
+  const std::string whole = "\"" + streamOrigin + kStreamsPath + "/";
+  for (size_t at = text.find(relative); at != std::string::npos;
+       at = text.find(relative, at + whole.size())) {
+    text.replace(at, relative.size(), whole);
+  }
+  return text;
+}
+
+// streamOrigin: where the streams are served ("http://127.0.0.1:8480"), or empty.
 void ServeDocument(const std::filesystem::path& dataDir, const std::optional<std::string>& name,
-                   httplib::Response& response) {
+                   const std::string& streamOrigin, httplib::Response& response) {
   const auto body = name ? ReadFile(dataDir / (*name + ".json")) : std::nullopt;
   if (!body) {
     response.status = 404;
@@ -74,7 +90,7 @@ void ServeDocument(const std::filesystem::path& dataDir, const std::optional<std
     return;
   }
   response.status = 200;
-  response.body = *body;
+  response.body = WithWholeStreamAddresses(*body, streamOrigin);
   response.set_header("Content-Type", "application/json; charset=utf-8");
   if (const auto head = ReadFile(dataDir / (*name + ".head"))) ApplyHead(*head, response);
 }
@@ -199,18 +215,24 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   });
   RequestLog log(options.requestLog);
   const auto dataDir = options.dataDir;
-  server.Get(".*", [&log, dataDir](const httplib::Request& request, httplib::Response& response) {
+  const auto streamDir = options.dataDir / "streams";
+  const bool servesStreams = std::filesystem::is_directory(streamDir);
+  const std::string streamOrigin =
+      servesStreams ? std::string("http://") + kLoopback + ":" + std::to_string(options.streamPort)
+                    : "";
+  server.Get(".*", [&log, dataDir, streamOrigin](const httplib::Request& request,
+                                                 httplib::Response& response) {
     log.Write(request);
     ServeDocument(dataDir,
                   DocumentNameFor(request.path, request.get_param_value("site_id"),
                                   request.get_param_value("corner_site_id")),
-                  response);
+                  streamOrigin, response);
   });
 
   int port = options.port;
   if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = server.bind_to_any_port(kLoopback);
+  } else if (!server.bind_to_port(kLoopback, port)) {
     port = -1;
   }
   if (port < 0) {
@@ -224,15 +246,14 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
 
   httplib::Server streams;
   std::thread streamThread;
-  const auto streamDir = options.dataDir / "streams";
-  if (std::filesystem::is_directory(streamDir)) {
+  if (servesStreams) {
     streams.set_socket_options(ExclusivePortOptions);
-    streams.set_mount_point("/streams", streamDir.string());
+    streams.set_mount_point(kStreamsPath, streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
     streams.set_logger(
         [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
-    if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
+    if (!streams.bind_to_port(kLoopback, options.streamPort)) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
       return 3;
