@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,8 +25,8 @@
 #include "catalogue/fetch_document.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
+#include "support/poll_until.h"
 #include "support/recording_messages.h"
-#include "support/wait_for.h"
 
 namespace {
 
@@ -103,9 +102,16 @@ std::chrono::duration<double> TimeOfOneDownload(const CatalogueServiceProcess& s
   return Clock::now() - start;
 }
 
+// The service's open files: a few of its own and one per accepted connection.
+size_t OpenFiles(int pid) {
+  const std::filesystem::directory_iterator files("/proc/" + std::to_string(pid) + "/fd");
+  return static_cast<size_t>(std::distance(begin(files), end(files)));
+}
+
 TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", R"({"corners":[]})");
+  const size_t ownFiles = OpenFiles(service.Pid());
   constexpr int kSlow = 8;
   constexpr int kIdle = 40;
   std::vector<std::unique_ptr<TlsClient>> slow;
@@ -124,7 +130,8 @@ TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
   // Connections that never even start TLS.
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) idle.push_back(ConnectedSocket(service.Port()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let them settle in
+  // Once the service has taken every connection, they are all ahead of the download.
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + kSlow + kIdle; }));
 
   std::string failure;
   const auto took = TimeOfOneDownload(service, failure);
@@ -139,12 +146,6 @@ TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
 
 constexpr const char* kNewArrivalsRequest =
     "GET /radio-api/app/v1/web/ondemand/corners/new_arrivals HTTP/1.1\r\nHost: localhost\r\n\r\n";
-
-// The service's open files: a few of its own and one per accepted connection.
-size_t OpenFiles(int pid) {
-  const std::filesystem::directory_iterator files("/proc/" + std::to_string(pid) + "/fd");
-  return static_cast<size_t>(std::distance(begin(files), end(files)));
-}
 
 bool HaveOpenFiles(rlim_t count) {
   rlimit limit{};
@@ -274,14 +275,13 @@ TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
     ASSERT_TRUE(drippers.Add(std::make_unique<Dripper>(service.Port(), c.drip))) << "client " << i;
   }
   // Once the service has taken every connection, they are all ahead of the download.
-  ASSERT_TRUE(WaitFor(std::chrono::seconds(10),
-                      [&] { return OpenFiles(service.Pid()) >= ownFiles + connections; }));
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + connections; }));
 
   std::string failure;
   const auto took = TimeOfOneDownload(service, failure);
   EXPECT_EQ(failure, "");
   EXPECT_LT(took.count(), 1.0);
-  const bool allCut = WaitFor(std::chrono::seconds(20), [&] { return drippers.Open() == 0; });
+  const bool allCut = PollUntil([&] { return drippers.Open() == 0; }, std::chrono::seconds(20));
   std::cout << "  beside " << connections << " dripping clients a download took " << took.count()
             << " s; " << (allCut ? "all" : "not all") << " of them were cut after "
             << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
@@ -332,8 +332,7 @@ TEST(ServiceLoadTest, CutsARequestWithEndlessHeaderLines) {
     request += "X-Long-" + std::to_string(i) + ": " + std::string(1000, 'b') + "\r\n";
   request += "Connection: close\r\n\r\n";
   ASSERT_TRUE(many.Send(request));
-  for (int wait = 0; wait < 50 && service.RequestLog().empty(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PollUntil([&] { return !service.RequestLog().empty(); });
   const auto log = service.RequestLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_LT(log[0].size(), 10u * 1024) << log[0].substr(0, 200);
