@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <rapidjson/document.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -296,6 +298,30 @@ INSTANTIATE_TEST_SUITE_P(Drips, SlowClientTest,
                                          DripCase{"more_requests", Drip::kRequest, 300},
                                          DripCase{"second_requests", Drip::kSecondRequest, 300}),
                          CaseName());
+
+// A client that keeps its connection and pauses between requests, each pause
+// within the service's keep-alive: each request is timed from its own first byte,
+// so the connection outlives any one request's time.
+TEST(ServiceLoadTest, KeepsAConnectionWhoseRequestsComeWithPauses) {
+  CatalogueServiceProcess service;
+  service.SetDocument("new_arrivals", R"({"corners":[]})");
+  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  RecordingMessages messages;
+  constexpr int kRequests = 5;  // as many as the service answers on one connection
+  for (int i = 0; i < kRequests; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the pause
+    EXPECT_TRUE(
+        catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages));
+  }
+  EXPECT_EQ(messages.messages, std::vector<std::string>{});
+  std::set<int> ports;
+  for (const std::string& line : service.RequestLog()) {
+    rapidjson::Document request;
+    request.Parse(line.c_str());
+    ports.insert(request["remote_port"].GetInt());
+  }
+  EXPECT_EQ(ports.size(), 1u) << "connections made";
+}
 
 long PeakMemoryKiB(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
