@@ -207,8 +207,10 @@ class Dripper {
     while ((received = recv(socket_, answer, sizeof answer, MSG_DONTWAIT)) > 0) {
     }
     const bool closed = received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-    open_ = open_ && socket_ >= 0 && !closed && sent_ < bytes_.size() &&
-            send(socket_, &bytes_[sent_++], 1, MSG_NOSIGNAL) == 1;
+    open_ = open_ && socket_ >= 0 && !closed;
+    if (open_ && sent_ < bytes_.size()) {
+      open_ = send(socket_, &bytes_[sent_++], 1, MSG_NOSIGNAL) == 1;
+    }
     return open_;
   }
   bool Open() const { return open_; }
