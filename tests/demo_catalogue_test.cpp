@@ -1,14 +1,18 @@
 // The generated demo catalogue must read cleanly through the same code the window
 // uses: every corner listed, every series loaded with a broadcast length.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/catalogue_address.h"
 #include "catalogue/corner_search.h"
 #include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
+#include "support/demo_service.h"
+#include "support/recording_messages.h"
 
 namespace {
 
@@ -65,6 +69,45 @@ TEST(DemoCatalogueTest, TheDocumentedKeywordsMatchAsPromised) {
   EXPECT_GT(count("ジャズ"), 1);
   EXPECT_GT(count("ニュース"), 1);
   EXPECT_EQ(count("存在しない番組"), 0);
+}
+
+// Whatever stream port the service is given, its documents name it, and the
+// episodes' streams answer there.
+TEST(DemoCatalogueTest, EpisodesPlayFromTheServicesOwnStreamPort) {
+  const DemoCatalogueService demo;
+  const CatalogueServiceProcess& service = demo.Service();
+  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  RecordingMessages messages;
+  const auto corners =
+      catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages);
+  ASSERT_TRUE(corners) << messages.messages.front();
+  std::vector<catalogue::CornerEntry> found;
+  catalogue::KeywordPattern shortClips("^Short Test Clips$");
+  catalogue::SearchCorners(*corners, shortClips, [&](catalogue::CornerEntry entry) {
+    found.push_back(std::move(entry));
+  });
+  ASSERT_EQ(found.size(), 1u);
+  const auto series = catalogue::FetchDocument(
+      client,
+      catalogue::SeriesAddress(service.Host(), found[0].key.siteId, found[0].key.cornerSiteId),
+      messages);
+  ASSERT_TRUE(series) << messages.messages.front();
+  std::vector<catalogue::Episode> episodes;
+  Counting load;
+  catalogue::LoadEpisodes(*series, episodes, load);
+  ASSERT_FALSE(episodes.empty());
+  for (const auto& episode : episodes) {
+    EXPECT_TRUE(episode.streamUrl.starts_with(service.StreamBase() + "/")) << episode.streamUrl;
+  }
+
+  const std::string origin = service.StreamBase().substr(0, service.StreamBase().rfind('/'));
+  httplib::Client streams(origin);
+  streams.set_connection_timeout(std::chrono::seconds(10));
+  streams.set_read_timeout(std::chrono::seconds(10));
+  const auto playlist = streams.Get(episodes.front().streamUrl.substr(origin.size()));
+  ASSERT_TRUE(playlist) << httplib::to_string(playlist.error());
+  EXPECT_EQ(playlist->status, 200);
+  EXPECT_TRUE(playlist->body.starts_with("#EXTM3U")) << playlist->body.substr(0, 100);
 }
 
 }  // namespace

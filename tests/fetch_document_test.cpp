@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <set>
-#include <thread>
 
 #include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
+#include "support/poll_until.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
 
@@ -127,7 +127,9 @@ TEST_F(FetchDocumentTest, ConnectsAgainOnceTheServiceHasClosedTheKeptConnection)
   client_.Disconnect();
   const size_t first = service_->RequestLog().size();
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(Fetch(client_));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const int idlePort = LoggedRequest(first + 5)["remote_port"].GetInt();
+  ASSERT_TRUE(PollUntil([&] { return !service_->KeepsConnectionFrom(idlePort); },
+                        std::chrono::seconds(30)));
   ASSERT_TRUE(Fetch(client_));
   EXPECT_TRUE(messages_.messages.empty());
   std::vector<int> ports;
@@ -249,7 +251,7 @@ TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
   const auto started = std::chrono::steady_clock::now();
   {
     PendingDocument pending(client, catalogue::NewArrivalsAddress(silent));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connected, in the handshake
+    ASSERT_TRUE(PollUntil([&] { return listener.HasConnection(); }));  // in the handshake
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   service_->SetDocument("new_arrivals", "{}");

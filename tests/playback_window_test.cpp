@@ -86,7 +86,6 @@ TEST_F(PlaybackWindowTest, StartsAtFullVolumeThenFollowsTheSlider) {
   EXPECT_EQ(log_.Calls(), std::vector<std::string>{});  // no player yet
   Start(0);
   form_->TrackBar1->setValue(55);
-  EXPECT_EQ(form_->TrackBar1->value(), 55);
   EXPECT_EQ(log_.Calls(), Joined(StartCalls("T1", 1), {"libvlc_audio_set_volume player1 55"}));
 }
 

@@ -71,8 +71,9 @@ struct JoinCase {
 class JoinArgumentsTest : public testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinArgumentsTest, WindowsSplitsTheTextBackIntoTheArguments) {
-  EXPECT_EQ(JoinArguments(GetParam().arguments), GetParam().text);
-  EXPECT_EQ(SplitLikeWindows(GetParam().text), GetParam().arguments);
+  const std::string joined = JoinArguments(GetParam().arguments);
+  EXPECT_EQ(joined, GetParam().text);
+  EXPECT_EQ(SplitLikeWindows(joined), GetParam().arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(

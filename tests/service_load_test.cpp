@@ -5,19 +5,29 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <rapidjson/document.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stop_token>
 #include <thread>
 
 #include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
+#include "support/case_name.h"
 #include "support/catalogue_service_process.h"
+#include "support/poll_until.h"
 #include "support/recording_messages.h"
 
 namespace {
@@ -43,6 +53,9 @@ class TlsClient {
   explicit TlsClient(int port) : context_(SSL_CTX_new(TLS_client_method())) {
     signal(SIGPIPE, SIG_IGN);  // a cut connection fails a write instead of ending the test
     socket_ = ConnectedSocket(port);
+    // A handshake that the service never takes up fails instead of hanging the test.
+    const timeval patience{10, 0};
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     ssl_ = SSL_new(context_);
     SSL_set_fd(ssl_, socket_);
     connected_ = socket_ >= 0 && SSL_connect(ssl_) == 1;
@@ -56,8 +69,19 @@ class TlsClient {
   TlsClient& operator=(const TlsClient&) = delete;
 
   bool Connected() const { return connected_; }
+  int Socket() const { return socket_; }
   bool Send(std::string_view bytes) {
     return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0;
+  }
+  // The encrypted record that Send would write, for the caller to send itself;
+  // afterwards the connection writes nothing more of its own.
+  std::string Seal(std::string_view bytes) {
+    BIO* sealed = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(ssl_, sealed);
+    Send(bytes);
+    std::string record(static_cast<size_t>(BIO_pending(sealed)), '\0');
+    BIO_read(sealed, record.data(), static_cast<int>(record.size()));
+    return record;
   }
 
  private:
@@ -80,9 +104,16 @@ std::chrono::duration<double> TimeOfOneDownload(const CatalogueServiceProcess& s
   return Clock::now() - start;
 }
 
+// The service's open files: a few of its own and one per accepted connection.
+size_t OpenFiles(int pid) {
+  const std::filesystem::directory_iterator files("/proc/" + std::to_string(pid) + "/fd");
+  return static_cast<size_t>(std::distance(begin(files), end(files)));
+}
+
 TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", R"({"corners":[]})");
+  const size_t ownFiles = OpenFiles(service.Pid());
   constexpr int kSlow = 8;
   constexpr int kIdle = 40;
   std::vector<std::unique_ptr<TlsClient>> slow;
@@ -101,7 +132,8 @@ TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
   // Connections that never even start TLS.
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) idle.push_back(ConnectedSocket(service.Port()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let them settle in
+  // Once the service has taken every connection, they are all ahead of the download.
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + kSlow + kIdle; }));
 
   std::string failure;
   const auto took = TimeOfOneDownload(service, failure);
@@ -112,6 +144,185 @@ TEST(ServiceLoadTest, AnswersWhileSlowAndIdleClientsHoldConnections) {
   drip.request_stop();
   drip.join();
   for (const int socket : idle) close(socket);
+}
+
+constexpr const char* kNewArrivalsRequest =
+    "GET /radio-api/app/v1/web/ondemand/corners/new_arrivals HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+bool HaveOpenFiles(rlim_t count) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < count) {
+    limit.rlim_cur = std::min(count, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return limit.rlim_cur >= count;
+}
+
+// The bytes a client opens its handshake with.
+std::string ClientHello() {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(context);
+  BIO* written = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl, BIO_new(BIO_s_mem()), written);
+  SSL_connect(ssl);  // writes the hello, then stops for want of an answer
+  std::string hello(static_cast<size_t>(BIO_pending(written)), '\0');
+  BIO_read(written, hello.data(), static_cast<int>(hello.size()));
+  SSL_free(ssl);
+  SSL_CTX_free(context);
+  return hello;
+}
+
+enum class Drip {
+  kHandshake,      // the client hello
+  kRequest,        // the first request, as one encrypted record after the handshake
+  kSecondRequest,  // the same, after a first request was sent whole on the connection
+};
+
+// A connection that sends what it has to say one byte at a time.
+class Dripper {
+ public:
+  Dripper(int port, Drip drip) {
+    if (drip == Drip::kHandshake) {
+      socket_ = ConnectedSocket(port);
+      bytes_ = ClientHello();
+      return;
+    }
+    tls_ = std::make_unique<TlsClient>(port);
+    if (!tls_->Connected()) return;
+    if (drip == Drip::kSecondRequest) tls_->Send(kNewArrivalsRequest);
+    socket_ = tls_->Socket();
+    bytes_ = tls_->Seal(kNewArrivalsRequest);
+  }
+  ~Dripper() {
+    if (!tls_ && socket_ >= 0) close(socket_);
+  }
+  Dripper(const Dripper&) = delete;
+  Dripper& operator=(const Dripper&) = delete;
+
+  // Sends the next byte; false once the service has closed the connection.
+  bool DripOne() {
+    char answer[4096];
+    ssize_t received;
+    while ((received = recv(socket_, answer, sizeof answer, MSG_DONTWAIT)) > 0) {
+    }
+    const bool closed = received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    open_ = open_ && socket_ >= 0 && !closed;
+    if (open_ && sent_ < bytes_.size()) {
+      open_ = send(socket_, &bytes_[sent_++], 1, MSG_NOSIGNAL) == 1;
+    }
+    return open_;
+  }
+  bool Open() const { return open_; }
+
+ private:
+  std::unique_ptr<TlsClient> tls_;
+  int socket_ = -1;
+  std::string bytes_;
+  size_t sent_ = 0;
+  bool open_ = true;
+};
+
+// Connections that each send a byte every 1.5 s, well within the time the service
+// waits for the next one, so that only a limit on a whole request's time ends them.
+class DripLine {
+ public:
+  DripLine()
+      : thread_([this](std::stop_token stop) {
+          std::condition_variable_any tick;
+          std::unique_lock lock(mutex_);
+          const auto stopped = [&stop] { return stop.stop_requested(); };
+          while (!tick.wait_for(lock, stop, std::chrono::milliseconds(1500), stopped)) {
+            for (const auto& dripper : drippers_) {
+              if (dripper->Open()) dripper->DripOne();
+            }
+          }
+        }) {}
+
+  // Sends the dripper's first byte and keeps it dripping; false when that failed.
+  bool Add(std::unique_ptr<Dripper> dripper) {
+    if (!dripper->DripOne()) return false;
+    std::lock_guard lock(mutex_);
+    drippers_.push_back(std::move(dripper));
+    return true;
+  }
+  size_t Open() {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(drippers_.begin(), drippers_.end(),
+                                             [](const auto& dripper) { return dripper->Open(); }));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Dripper>> drippers_;
+  std::jthread thread_;  // last: stopped before the drippers go
+};
+
+struct DripCase {
+  const char* name;
+  Drip drip;
+  int connections;
+};
+
+class SlowClientTest : public testing::TestWithParam<DripCase> {};
+
+TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
+  const DripCase& c = GetParam();
+  const size_t connections = static_cast<size_t>(c.connections);
+  ASSERT_TRUE(HaveOpenFiles(connections + 64));
+  CatalogueServiceProcess service;
+  service.SetDocument("new_arrivals", R"({"corners":[]})");
+  const size_t ownFiles = OpenFiles(service.Pid());
+  const auto start = Clock::now();
+  DripLine drippers;
+  for (size_t i = 0; i < connections; ++i) {
+    ASSERT_TRUE(drippers.Add(std::make_unique<Dripper>(service.Port(), c.drip))) << "client " << i;
+  }
+  // Once the service has taken every connection, they are all ahead of the download.
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + connections; }));
+
+  std::string failure;
+  const auto took = TimeOfOneDownload(service, failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_LT(took.count(), 1.0);
+  const bool allCut = PollUntil([&] { return drippers.Open() == 0; }, std::chrono::seconds(20));
+  std::cout << "  beside " << connections << " dripping clients a download took " << took.count()
+            << " s; " << (allCut ? "all" : "not all") << " of them were cut after "
+            << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
+  EXPECT_TRUE(allCut) << drippers.Open() << " still open";
+}
+
+// 256 is as many connections as would hold every worker of a fixed pool of that size.
+INSTANTIATE_TEST_SUITE_P(Drips, SlowClientTest,
+                         testing::Values(DripCase{"handshakes", Drip::kHandshake, 256},
+                                         DripCase{"more_handshakes", Drip::kHandshake, 300},
+                                         DripCase{"requests", Drip::kRequest, 256},
+                                         DripCase{"more_requests", Drip::kRequest, 300},
+                                         DripCase{"second_requests", Drip::kSecondRequest, 300}),
+                         CaseName());
+
+// A client that keeps its connection and pauses between requests, each pause
+// within the service's keep-alive: each request is timed from its own first byte,
+// so the connection outlives any one request's time.
+TEST(ServiceLoadTest, KeepsAConnectionWhoseRequestsComeWithPauses) {
+  CatalogueServiceProcess service;
+  service.SetDocument("new_arrivals", R"({"corners":[]})");
+  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  RecordingMessages messages;
+  constexpr int kRequests = 5;  // as many as the service answers on one connection
+  for (int i = 0; i < kRequests; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the pause
+    EXPECT_TRUE(
+        catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages));
+  }
+  EXPECT_EQ(messages.messages, std::vector<std::string>{});
+  std::set<int> ports;
+  for (const std::string& line : service.RequestLog()) {
+    rapidjson::Document request;
+    request.Parse(line.c_str());
+    ports.insert(request["remote_port"].GetInt());
+  }
+  EXPECT_EQ(ports.size(), 1u) << "connections made";
 }
 
 long PeakMemoryKiB(int pid) {
@@ -149,8 +360,7 @@ TEST(ServiceLoadTest, CutsARequestWithEndlessHeaderLines) {
     request += "X-Long-" + std::to_string(i) + ": " + std::string(1000, 'b') + "\r\n";
   request += "Connection: close\r\n\r\n";
   ASSERT_TRUE(many.Send(request));
-  for (int wait = 0; wait < 50 && service.RequestLog().empty(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PollUntil([&] { return !service.RequestLog().empty(); });
   const auto log = service.RequestLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_LT(log[0].size(), 10u * 1024) << log[0].substr(0, 200);

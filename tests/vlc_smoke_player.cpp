@@ -1,12 +1,9 @@
-// Plays a stream through the program's libvlc binding for a while, then stops it:
-// the child process of the smoke test against the real libvlc, which runs it with
-// a home folder of its own.
-//   vlc_smoke_player STREAM_ADDRESS SECONDS
+// Plays a stream through the program's libvlc binding until its input ends, then
+// stops it: the child process of the smoke test against the real libvlc, which runs
+// it with a home folder of its own.
+//   vlc_smoke_player STREAM_ADDRESS
 // Exits with 0 when the binding showed no message and made a player.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include "playback/vlc_player.h"
 
@@ -29,15 +26,16 @@ class PrintedMessages : public MessageBoxes {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: vlc_smoke_player STREAM_ADDRESS SECONDS\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vlc_smoke_player STREAM_ADDRESS\n");
     return 2;
   }
   PrintedMessages messages;
   playback::CurrentVlcPlayer current;
   playback::StartVlcPlayer(current, argv[1], messages);
   const bool playing = current->Player != nullptr;
-  std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[2])));
+  while (std::getchar() != EOF) {
+  }
   playback::StopVlcPlayer(current);
   return playing && !messages.Shown() ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 // The binding against the real libvlc: a demo stream of the catalogue service
-// plays for a few seconds in a child process, and the service must have delivered
-// the stream's segments to it.
+// plays in a child process until the service has delivered a segment of it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,47 +8,83 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "support/catalogue_service_process.h"
+#include "support/poll_until.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-constexpr const char* kPlaySeconds = "3";
+// For libvlc to start and fetch, and for the player to end once told to.
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-// Runs the smoke player with home as its home folder; its exit status, or -1 when
-// it had to be stopped at the deadline.
-int RunPlayer(const std::string& streamAddress, const TempFolder& home,
+// The smoke player in a child process with home as its home folder, playing the
+// stream until its input is closed.
+class SmokePlayer {
+ public:
+  SmokePlayer(const std::string& streamAddress, const TempFolder& home,
               const TempFolder& settings) {
-  const std::string output = (home.Path() / "player.log").string();
-  const pid_t child = fork();
-  if (child == 0) {
-    // No VLC settings: the binding finds libvlc where the dynamic linker does. No
-    // sound reaches a sound server or card: ALSA's default device discards it.
-    setenv("HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", settings.Path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("PULSE_SERVER", ("unix:" + (home.Path() / "no-sound-server").string()).c_str(), 1);
-    if (freopen(output.c_str(), "w", stdout) == nullptr || dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
-      _exit(126);
+    const std::string output = (home.Path() / "player.log").string();
+    int input[2];
+    if (pipe(input) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      // No VLC settings: the binding finds libvlc where the dynamic linker does. No
+      // sound reaches a sound server or card: ALSA's default device discards it.
+      setenv("HOME", home.Path().c_str(), 1);
+      setenv("XDG_CONFIG_DIRS", settings.Path().c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+      setenv("PULSE_SERVER", ("unix:" + (home.Path() / "no-sound-server").string()).c_str(), 1);
+      if (dup2(input[0], STDIN_FILENO) < 0 || freopen(output.c_str(), "w", stdout) == nullptr ||
+          dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+        _exit(126);
+      }
+      close(input[0]);
+      close(input[1]);
+      execl(ONDOLIN_VLC_SMOKE_PLAYER, ONDOLIN_VLC_SMOKE_PLAYER, streamAddress.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
     }
-    execl(ONDOLIN_VLC_SMOKE_PLAYER, ONDOLIN_VLC_SMOKE_PLAYER, streamAddress.c_str(), kPlaySeconds,
-          static_cast<char*>(nullptr));
-    _exit(127);
+    close(input[0]);
+    input_ = input[1];
   }
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+  ~SmokePlayer() { Stop(); }
+  SmokePlayer(const SmokePlayer&) = delete;
+  SmokePlayer& operator=(const SmokePlayer&) = delete;
+
+  bool Ended() {
+    if (!ended_ && child_ > 0 && waitpid(child_, &status_, WNOHANG) == child_) ended_ = true;
+    return ended_ || child_ <= 0;
+  }
+
+  // Tells the player to stop and waits for its end: its exit status, or -1 when it
+  // had to be killed at the deadline.
+  int Stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (!PollUntil([this] { return Ended(); }, kDeadline)) {
+      kill(child_, SIGKILL);
+      waitpid(child_, &status_, 0);
+      ended_ = true;
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return child_ > 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+ private:
+  pid_t child_ = -1;
+  int input_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+// How many of the requests the service has answered are for targets starting with prefix.
+int RequestsFor(const CatalogueServiceProcess& service, const std::string& prefix) {
+  int requests = 0;
+  for (const std::string& request : service.RequestLog()) {
+    if (request.find(R"("target":")" + prefix) != std::string::npos) ++requests;
+  }
+  return requests;
 }
 
 TEST(VlcSmokeTest, RealLibvlcFetchesTheStreamSegments) {
@@ -59,20 +94,14 @@ TEST(VlcSmokeTest, RealLibvlcFetchesTheStreamSegments) {
   TempFolder noSettings;
 
   const std::string stream = "/streams/s0/";  // as the service logs the target
-  const int status = RunPlayer(
-      service.StreamBase() + "/s0/index.m3u8", home, noSettings);
+  SmokePlayer player(service.StreamBase() + "/s0/index.m3u8", home, noSettings);
+  PollUntil([&] { return RequestsFor(service, stream + "seg") > 0 || player.Ended(); }, kDeadline);
+  const int status = player.Stop();
   std::ostringstream playerOutput;
   playerOutput << std::ifstream(home.Path() / "player.log").rdbuf();
   EXPECT_EQ(status, 0) << playerOutput.str();
-
-  int playlists = 0;
-  int segments = 0;
-  for (const std::string& request : service.RequestLog()) {
-    if (request.find(R"("target":")" + stream + "index.m3u8") != std::string::npos) ++playlists;
-    if (request.find(R"("target":")" + stream + "seg") != std::string::npos) ++segments;
-  }
-  EXPECT_GE(playlists, 1);
-  EXPECT_GE(segments, 1) << playerOutput.str();
+  EXPECT_GE(RequestsFor(service, stream + "index.m3u8"), 1);
+  EXPECT_GE(RequestsFor(service, stream + "seg"), 1) << playerOutput.str();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "service/connection_budget.h"
+#include "service/connection_threads.h"
 
 namespace service {
 
@@ -21,12 +22,15 @@ namespace {
 
 constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
+constexpr const char* kStreamsPath = "/streams";
+constexpr const char* kLoopback = "127.0.0.1";  // the only address the service listens on
 
-// Enough workers that a few dozen clients holding connections (slow, idle or
-// hostile) leave room for everyone else; each idle one is cheap.
-constexpr size_t kWorkers = 256;
-// A request is a few hundred bytes; a connection carries a handful of them.
-constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(10)};
+// A thread per connection: far more than a burst of clients holding connections
+// (slow, idle or hostile), none of which can hold one for more than a few seconds.
+constexpr size_t kMaxConnectionThreads = 1024;
+// A request is a few hundred bytes, and a connection carries a handful of them; a
+// client on a slow network sends a handshake and a request within a second or two.
+constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(5)};
 constexpr auto kReadTimeout = std::chrono::seconds(2);  // per wait for the next bytes
 constexpr int kListenBacklog = 256;
 constexpr size_t kKeepAliveMaxCount = 5;
@@ -63,8 +67,22 @@ void ApplyHead(const std::string& head, httplib::Response& response) {
   }
 }
 
+// Each JSON string that starts with the streams' path, made a whole address on
+// streamOrigin; the text as it is without one.
+std::string WithWholeStreamAddresses(std::string text, const std::string& streamOrigin) {
+  if (streamOrigin.empty()) return text;
+  const std::string relative = std::string("\"") + kStreamsPath + "/";
+  const std::string whole = "\"" + streamOrigin + kStreamsPath + "/";
+  for (size_t at = text.find(relative); at != std::string::npos;
+       at = text.find(relative, at + whole.size())) {
+    text.replace(at, relative.size(), whole);
+  }
+  return text;
+}
+
+// streamOrigin: where the streams are served ("http://127.0.0.1:8480"), or empty.
 void ServeDocument(const std::filesystem::path& dataDir, const std::optional<std::string>& name,
-                   httplib::Response& response) {
+                   const std::string& streamOrigin, httplib::Response& response) {
   const auto body = name ? ReadFile(dataDir / (*name + ".json")) : std::nullopt;
   if (!body) {
     response.status = 404;
@@ -72,7 +90,7 @@ void ServeDocument(const std::filesystem::path& dataDir, const std::optional<std
     return;
   }
   response.status = 200;
-  response.body = *body;
+  response.body = WithWholeStreamAddresses(*body, streamOrigin);
   response.set_header("Content-Type", "application/json; charset=utf-8");
   if (const auto head = ReadFile(dataDir / (*name + ".head"))) ApplyHead(*head, response);
 }
@@ -185,7 +203,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   }
   SSL_CTX_set_min_proto_version(server.ssl_context(), TLS1_2_VERSION);
   LimitEveryConnection(server.ssl_context(), kConnectionBudget);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
   server.set_read_timeout(kReadTimeout);
   server.set_keep_alive_max_count(kKeepAliveMaxCount);
   server.set_keep_alive_timeout(kKeepAliveTimeout.count());
@@ -197,18 +215,24 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   });
   RequestLog log(options.requestLog);
   const auto dataDir = options.dataDir;
-  server.Get(".*", [&log, dataDir](const httplib::Request& request, httplib::Response& response) {
+  const auto streamDir = options.dataDir / "streams";
+  const bool servesStreams = std::filesystem::is_directory(streamDir);
+  const std::string streamOrigin =
+      servesStreams ? std::string("http://") + kLoopback + ":" + std::to_string(options.streamPort)
+                    : "";
+  server.Get(".*", [&log, dataDir, streamOrigin](const httplib::Request& request,
+                                                 httplib::Response& response) {
     log.Write(request);
     ServeDocument(dataDir,
                   DocumentNameFor(request.path, request.get_param_value("site_id"),
                                   request.get_param_value("corner_site_id")),
-                  response);
+                  streamOrigin, response);
   });
 
   int port = options.port;
   if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = server.bind_to_any_port(kLoopback);
+  } else if (!server.bind_to_port(kLoopback, port)) {
     port = -1;
   }
   if (port < 0) {
@@ -222,16 +246,14 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
 
   httplib::Server streams;
   std::thread streamThread;
-  const auto streamDir = options.dataDir / "streams";
-  if (std::filesystem::is_directory(streamDir)) {
+  if (servesStreams) {
     streams.set_socket_options(ExclusivePortOptions);
-    streams.set_mount_point("/streams", streamDir.string());
+    streams.set_mount_point(kStreamsPath, streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    streams.set_logger([&log](const httplib::Request& request, const httplib::Response&) {
-      log.Write(request);
-    });
-    if (!streams.bind_to_port("127.0.0.1", options.streamPort)) {
+    streams.set_logger(
+        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
+    if (!streams.bind_to_port(kLoopback, options.streamPort)) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
       return 3;

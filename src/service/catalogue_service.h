@@ -7,6 +7,8 @@
 //   <document>.head (optional, beside a document): first line the status code,
 //     further lines "Name: value" headers; the body is served as it stands
 //   streams/                               served under /streams/ on the stream port
+// Documents are served as they stand, but for stream addresses relative to the
+// service ("/streams/..."), which are served whole, on the stream port.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,10 @@ Keywords worth trying: 星空カフェ and "Lab$" match exactly one series, ジ�
 ニュース match many, 存在しない番組 matches none. "Short Test Clips" is a series
 whose broadcasts last 20 to 40 seconds, for quick recording tests.
 
+Stream addresses are written relative to the service ("/streams/..."), which
+serves them whole, on the port it serves the streams on; --stream-base gives
+whole addresses instead.
+
 Every episode's stream lasts as long as its broadcast. A few tones are encoded
 once, as one long HLS stream each at a low bit rate, and each length an episode
 needs is a playlist over the first segments of one of them.
@@ -156,7 +160,7 @@ def write_streams(out):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", type=pathlib.Path)
-    parser.add_argument("--stream-base", default="http://127.0.0.1:8480/streams")
+    parser.add_argument("--stream-base", default="/streams")
     parser.add_argument("--no-audio", action="store_true")
     args = parser.parse_args()
     if (args.out / "series").exists():

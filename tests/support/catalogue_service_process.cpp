@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -92,6 +93,26 @@ std::vector<std::string> CatalogueServiceProcess::RequestLog() const {
   std::ifstream file(logFolder_.Path() / "requests.jsonl");
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
+}
+
+bool CatalogueServiceProcess::KeepsConnectionFrom(int clientPort) const {
+  // The system's table of IPv4 connections: after a heading, one line per socket,
+  // "slot: local_address:port remote_address:port state ...", in hexadecimal;
+  // state 01 is established.
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    char local[64] = {};
+    char remote[64] = {};
+    unsigned state = 0;
+    if (std::sscanf(line.c_str(), " %*[^:]: %63s %63s %x", local, remote, &state) != 3) continue;
+    const auto port = [](const char* address) {
+      return std::stoi(std::strchr(address, ':') + 1, nullptr, 16);
+    };
+    if (port(local) == port_ && port(remote) == clientPort) return state == 0x01;
+  }
+  return false;
 }
 
 std::string CatalogueServiceProcess::CaFile() { return std::string(ONDOLIN_CERT_DIR) + "/ca.pem"; }

@@ -32,6 +32,9 @@ class CatalogueServiceProcess {
 
   // Every request the service has answered: one JSON object per line.
   std::vector<std::string> RequestLog() const;
+  // Whether the service still keeps open the connection that a client opened from
+  // clientPort (a request's "remote_port" in the log) to Port().
+  bool KeepsConnectionFrom(int clientPort) const;
 
   static std::string CaFile();
 

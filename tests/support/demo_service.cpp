@@ -21,16 +21,6 @@ const TempFolder& DemoCatalogueService::LinkDemoStreams(const TempFolder& stream
 
 DemoCatalogueService::DemoCatalogueService() : service_(LinkDemoStreams(streams_).Path()) {
   const fs::path demo = ONDOLIN_DEMO_DIR;
-  const std::string demoBase = "http://127.0.0.1:8480/streams";
-  const auto serve = [&](const fs::path& relative) {
-    std::string text = ReadFileBytes(demo / relative);
-    for (size_t at = text.find(demoBase); at != std::string::npos; at = text.find(demoBase, at)) {
-      text.replace(at, demoBase.size(), service_.StreamBase());
-    }
-    service_.Data().Write(relative, text);
-  };
-  serve("new_arrivals.json");
-  for (const auto& series : fs::directory_iterator(demo / "series")) {
-    serve(fs::path("series") / series.path().filename());
-  }
+  fs::copy(demo / "new_arrivals.json", service_.Data().Path());
+  fs::copy(demo / "series", service_.Data().Path() / "series");
 }

@@ -10,7 +10,7 @@
 std::string ReadFileBytes(const std::filesystem::path& file);
 
 // The build's demo catalogue, served by a service of its own: the documents copied
-// into its data folder with their stream addresses moved to its stream port, and a
+// into its data folder (the service names its own stream port in them), and a
 // streams folder of its own in which the demo's streams are linked. Tests may add
 // documents (Service().Data()) and streams (Streams()).
 class DemoCatalogueService {

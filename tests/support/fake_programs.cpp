@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -59,13 +58,4 @@ void FakePrograms::Release(const Run& run) const {
 
 bool FakePrograms::Ended(const Run& run) const {
   return std::filesystem::exists(run.file.string() + ".ended");
-}
-
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }

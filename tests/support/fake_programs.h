@@ -1,11 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/poll_until.h"
 #include "support/temp_folder.h"
 
 // Fake ffmpeg and ffplay: shell scripts in a folder of their own. Each run writes its
@@ -33,8 +32,3 @@ class FakePrograms {
  private:
   TempFolder folder_;
 };
-
-// Polls condition, without running any event loop, until it holds or the deadline
-// passes; returns whether it held.
-bool PollUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::seconds(10));

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,3 +23,8 @@ SilentListener::SilentListener() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
 }
 
 SilentListener::~SilentListener() { close(socket_); }
+
+bool SilentListener::HasConnection() const {
+  pollfd listening{socket_, POLLIN, 0};
+  return poll(&listening, 1, 0) == 1;
+}

@@ -11,6 +11,8 @@ class SilentListener {
   SilentListener& operator=(const SilentListener&) = delete;
 
   std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether a client has connected (and waits to be taken).
+  bool HasConnection() const;
 
  private:
   int socket_;
