@@ -406,6 +406,32 @@ TEST_F(RecorderTest, RefusesTheHostsTheWindowRefuses) {
   }
 }
 
+// A catalogue on IPv6 loopback: the window's download and the recorder's both reach
+// it from a cataloguehost.txt that names it as [::1]:port.
+TEST_F(RecorderTest, BothProgramsReachAServiceOnIpv6) {
+  CatalogueServiceProcess ipv6({}, true);
+  ipv6.SetDocument("new_arrivals", R"({"corners": [{"id": 6, "title": "IPv6 Clips", "a": "",
+      "b": "", "c": "", "d": "", "series_site_id": "T6", "corner_site_id": "01"}]})");
+  work_.Write("cataloguehost.txt", ipv6.Host());
+  ASSERT_EQ(settings::ReadCatalogueHost(work_.Path()).substr(0, 6), "[::1]:");
+
+  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  RecordingMessages messages;
+  const auto text = catalogue::FetchDocument(
+      client,
+      platform::ToSystemCodePage(
+          catalogue::NewArrivalsAddress(settings::ReadCatalogueHost(work_.Path()))),
+      messages);
+  EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("IPv6 Clips"), std::string::npos);
+
+  const RunResult search = Record({"search", "IPv6"});
+  EXPECT_EQ(search.exitCode, 0) << search.err;
+  EXPECT_NE(search.out.find("IPv6 Clips"), std::string::npos) << search.out;
+  EXPECT_EQ(ipv6.RequestLog().size(), 2u);
+}
+
 // Ended by force in the middle of a recording, a run leaves the history as it was
 // and nothing under the recording's final name; the next run records it.
 // Ended by force in the middle of a recording (its stream stalls after two

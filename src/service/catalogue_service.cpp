@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
 constexpr const char* kStreamsPath = "/streams";
-constexpr const char* kLoopback = "127.0.0.1";  // the only address the service listens on
 
 // A thread per connection: far more than a burst of clients holding connections
 // (slow, idle or hostile), none of which can hold one for more than a few seconds.
@@ -218,7 +217,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   const auto streamDir = options.dataDir / "streams";
   const bool servesStreams = std::filesystem::is_directory(streamDir);
   const std::string streamOrigin =
-      servesStreams ? std::string("http://") + kLoopback + ":" + std::to_string(options.streamPort)
+      servesStreams ? std::string("http://") + kIpv4Loopback + ":" + std::to_string(options.streamPort)
                     : "";
   server.Get(".*", [&log, dataDir, streamOrigin](const httplib::Request& request,
                                                  httplib::Response& response) {
@@ -231,8 +230,8 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
 
   int port = options.port;
   if (port == 0) {
-    port = server.bind_to_any_port(kLoopback);
-  } else if (!server.bind_to_port(kLoopback, port)) {
+    port = server.bind_to_any_port(options.address);
+  } else if (!server.bind_to_port(options.address, port)) {
     port = -1;
   }
   if (port < 0) {
@@ -253,7 +252,7 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
     streams.set_logger(
         [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
-    if (!streams.bind_to_port(kLoopback, options.streamPort)) {
+    if (!streams.bind_to_port(kIpv4Loopback, options.streamPort)) {
       err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
           << " (is it already in use?)\n";
       return 3;
@@ -261,7 +260,8 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
     streamThread = std::thread([&streams] { streams.listen_after_bind(); });
   }
 
-  out << "listening on https://localhost:" << port << std::endl;
+  const bool ipv6 = options.address == kIpv6Loopback;
+  out << "listening on https://" << (ipv6 ? "[::1]" : "localhost") << ":" << port << std::endl;
   const bool served = server.listen_after_bind();
   streams.stop();
   if (streamThread.joinable()) streamThread.join();

@@ -18,8 +18,13 @@
 
 namespace service {
 
+// The loopback addresses the service may listen on: it serves this machine only.
+inline constexpr const char* kIpv4Loopback = "127.0.0.1";
+inline constexpr const char* kIpv6Loopback = "::1";
+
 struct ServiceOptions {
-  int port = 8443;  // 0 picks a free port
+  std::string address = kIpv4Loopback;  // kIpv4Loopback or kIpv6Loopback
+  int port = 8443;                      // 0 picks a free port
   std::filesystem::path dataDir;
   std::filesystem::path certDir;     // ca.pem, server.pem, server-key.pem
   int streamPort = 8480;             // used only when the data folder has streams/

@@ -1,6 +1,6 @@
 // ondolin-catalogue: the catalogue service that the program downloads from.
-//   ondolin-catalogue [--port N] [--data DIR] [--certs DIR] [--stream-port N]
-//                     [--request-log FILE]
+//   ondolin-catalogue [--address 127.0.0.1|::1] [--port N] [--data DIR] [--certs DIR]
+//                     [--stream-port N] [--request-log FILE]
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -16,8 +16,8 @@ bool ReadPort(std::string_view text, int& port) {
 }
 
 int Usage() {
-  std::cerr << "usage: ondolin-catalogue [--port N] [--data DIR] [--certs DIR] "
-               "[--stream-port N] [--request-log FILE]\n";
+  std::cerr << "usage: ondolin-catalogue [--address 127.0.0.1|::1] [--port N] [--data DIR] "
+               "[--certs DIR] [--stream-port N] [--request-log FILE]\n";
   return 1;
 }
 
@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     const std::string_view option = argv[i];
     if (i + 1 >= argc) return Usage();
     const std::string_view value = argv[++i];
-    if (option == "--port") {
+    if (option == "--address") {
+      if (value != service::kIpv4Loopback && value != service::kIpv6Loopback) return Usage();
+      options.address = value;
+    } else if (option == "--port") {
       if (!ReadPort(value, options.port)) return Usage();
     } else if (option == "--stream-port") {
       if (!ReadPort(value, options.streamPort)) return Usage();

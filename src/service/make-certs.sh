@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes a local certificate authority and a server certificate for localhost and
-# 127.0.0.1 in the folder given (default: ./certs). Existing files are kept.
+# Makes a local certificate authority and a server certificate for localhost,
+# 127.0.0.1 and ::1 in the folder given (default: ./certs). Existing files are kept.
 #   ca.pem  ca-key.pem  server.pem  server-key.pem
 set -euo pipefail
 dir=${1:-certs}
@@ -18,7 +18,7 @@ cat > server.ext <<'EXT'
 basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature,keyEncipherment
 extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,IP:127.0.0.1
+subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1
 EXT
 openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 825 \
   -sha256 -extfile server.ext -out server.pem 2>/dev/null

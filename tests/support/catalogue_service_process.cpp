@@ -29,8 +29,11 @@ int FreePort() {
 
 }  // namespace
 
-CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& streams) {
+CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& streams, bool ipv6)
+    : hostName_(ipv6 ? "[::1]" : "localhost") {
   std::vector<std::string> arguments = {ONDOLIN_SERVICE_BINARY,
+                                        "--address",
+                                        ipv6 ? "::1" : "127.0.0.1",
                                         "--port",
                                         "0",
                                         "--data",
@@ -60,8 +63,10 @@ CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& st
   close(output[1]);
   FILE* stream = fdopen(output[0], "r");
   char line[256] = {};
+  const std::string listening = "listening on https://" + hostName_ + ":";
   const bool started = std::fgets(line, sizeof line, stream) != nullptr &&
-                       std::sscanf(line, "listening on https://localhost:%d", &port_) == 1;
+                       std::string_view(line).starts_with(listening) &&
+                       std::sscanf(line + listening.size(), "%d", &port_) == 1;
   std::fclose(stream);
   if (!started) throw std::runtime_error("the catalogue service did not start");
 }

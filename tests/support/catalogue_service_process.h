@@ -14,12 +14,14 @@ class CatalogueServiceProcess {
  public:
   // With a streams folder, the service also serves its HLS streams over plain HTTP
   // on a free loopback port, under StreamBase().
-  explicit CatalogueServiceProcess(const std::filesystem::path& streams = {});
+  // With ipv6, the service listens on [::1] instead of 127.0.0.1.
+  explicit CatalogueServiceProcess(const std::filesystem::path& streams = {}, bool ipv6 = false);
   ~CatalogueServiceProcess();
 
   int Port() const { return port_; }
   int Pid() const { return pid_; }
-  std::string Host() const { return "localhost:" + std::to_string(port_); }
+  // "localhost:<port>", or "[::1]:<port>" on IPv6.
+  std::string Host() const { return hostName_ + ":" + std::to_string(port_); }
   std::string StreamBase() const {
     return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
   }
@@ -42,6 +44,7 @@ class CatalogueServiceProcess {
   TempFolder data_;
   TempFolder logFolder_;
   int pid_ = -1;
+  std::string hostName_;
   int port_ = 0;
   int streamPort_ = 0;
 };
