@@ -15,6 +15,7 @@ packages=(
   python3
   fonts-noto-cjk fonts-wine
   xvfb xauth
+  dbus-daemon playerctl
 )
 packages+=("$@")
 

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   ReportFirstPaintWhenAsked(application);
   QtMessageBoxes messages;
   return RunOndolin(application, messages,
-                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()});
+                    StartupOptions{std::filesystem::current_path(), platform::FixedFfmpegFolder()},
+                    ConnectDesktopBuses());
 }

@@ -6,7 +6,8 @@
 #include "app/Unit1.h"
 #include "settings/local_settings.h"
 
-int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
+int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options,
+               const DesktopBuses& buses) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
@@ -24,6 +25,7 @@ int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupO
     messages.ShowError({});
     return 0;
   }
+  const DesktopIntegration desktop(*window, buses);
   window->show();
   // The end request takes effect once the message loop runs.
   if (endRequested) QTimer::singleShot(0, &application, &QCoreApplication::quit);
