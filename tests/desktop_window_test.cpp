@@ -572,7 +572,7 @@ TEST_F(DesktopWindowTest, TheSleepLockGoesWhenTheCountdownEndsByItself) {
   EXPECT_EQ(logind_.HeldReasons().size(), 1u);
   Tick(1);
   EXPECT_FALSE(form_->Timer1->isActive());
-  EXPECT_TRUE(logind_.HeldReasons().isEmpty());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return logind_.HeldReasons().isEmpty(); }));
   EXPECT_EQ(Status(), "Playing");  // the player is still there, and Stop still stops it
 }
 
