@@ -4,8 +4,6 @@
 
 include(GNUInstallDirs)
 
-# The application id: the desktop entry's and the metadata's file names and the icon's name.
-set(ONDOLIN_APP_ID org.ondolin.Ondolin)
 set(packaging "${PROJECT_SOURCE_DIR}/packaging")
 set(generated "${CMAKE_BINARY_DIR}/packaging")
 set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc/ondolin)
@@ -17,21 +15,21 @@ find_program(ONDOLIN_GZIP gzip REQUIRED)
 find_program(ONDOLIN_HELP2MAN help2man)
 
 install(TARGETS ondolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${packaging}/${ONDOLIN_APP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES "${packaging}/${ONDOLIN_APP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" "${packaging}/copyright"
         DESTINATION ${doc_folder})
 
 # The icon as drawn, and rendered at the sizes menus and docks ask for.
-install(FILES "${packaging}/${ONDOLIN_APP_ID}.svg"
+install(FILES "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.svg"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(icon_files)
 foreach(size 16 24 32 48 64 128 256)
-  set(png "${generated}/icons/${size}/${ONDOLIN_APP_ID}.png")
+  set(png "${generated}/icons/${size}/${ONDOLIN_DESKTOP_ENTRY_ID}.png")
   add_custom_command(OUTPUT "${png}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${generated}/icons/${size}"
-    COMMAND ${ONDOLIN_RSVG_CONVERT} -w ${size} -h ${size} -o "${png}" "${packaging}/${ONDOLIN_APP_ID}.svg"
-    DEPENDS "${packaging}/${ONDOLIN_APP_ID}.svg")
+    COMMAND ${ONDOLIN_RSVG_CONVERT} -w ${size} -h ${size} -o "${png}" "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.svg"
+    DEPENDS "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.svg")
   list(APPEND icon_files "${png}")
   install(FILES "${png}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

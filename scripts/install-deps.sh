@@ -16,6 +16,7 @@ packages=(
   fonts-noto-cjk fonts-wine
   xvfb xauth
   librsvg2-bin help2man
+  dbus-daemon playerctl
 )
 packages+=("$@")
 

@@ -41,16 +41,6 @@ class RecordingWindowTest : public WindowTest {
     runs.resize(count);
     return runs;
   }
-  // Lets the window's event loop run until condition holds, for at most ten seconds.
-  static bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-      if (clock.hasExpired(10000)) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
   // Runs the event loop for a while, so that whatever was handed to it arrives.
   static void ProcessEventsFor(int milliseconds) {
     QElapsedTimer clock;

@@ -1,6 +1,8 @@
 #include "app/Unit1.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <limits>
 #include <QKeyEvent>
 #include <QThread>
 
@@ -190,6 +192,7 @@ bool TForm1::OpenSelectedSeries() {
       env_.state.CornerTable.at(ListBox2->Object(row).value<size_t>()).key;
   env_.state.SeriesAddress = platform::ToSystemCodePage(
       catalogue::SeriesAddress(env_.state.CatalogueHost, key.siteId, key.cornerSiteId));
+  seriesTitle_ = ListBox2->item(row)->text();
   SetCaption(Label1, FromUtf8(key.siteId));
   SetCaption(Label3, FromUtf8(key.cornerSiteId));
   return LoadEpisodeList();
@@ -205,6 +208,7 @@ bool TForm1::LoadEpisodeList() {
   ListBox1->clear();
   EpisodeListWriter writer(*this, state);
   catalogue::LoadEpisodes(state.SeriesText, state.EpisodeTable, writer);
+  listedSeriesTitle_ = seriesTitle_;
   IdHTTP1.Disconnect();
   return true;
 }
@@ -236,10 +240,15 @@ void TForm1::RecordEpisode() {
   state.RecordParams = start.parameterText;
   // The recording thread only posts; the work runs on the window's thread, and only
   // while the window lives, so it may use this.
-  playback::StartRecordingThread(std::move(start),
-                                 [post = windowThread_.Poster(), this](playback::RecordingEnd end) {
-                                   post([this, end] { recordings_.Ended(end); });
-                                 });
+  playback::StartRecordingThread(
+      std::move(start), [post = windowThread_.Poster(), this,
+                         file = playback::RecordingFileName(state.SelectedTitle)](
+                            playback::RecordingEnd end) {
+        post([this, end, file] {
+          recordings_.Ended(end);
+          if (listener_ != nullptr) listener_->RecordingEnded(end, file);
+        });
+      });
   // Its end reaches this thread only after the handler has returned, so counting the
   // recording now is in time, and a thread that could not be made counts as none.
   recordings_.Started();
@@ -250,6 +259,7 @@ void TForm1::ShowRecording(bool underWay) {
   SetCaption(Label9, underWay ? QStringLiteral("Start") : QString());
   ActivityIndicator1->SetAnimate(underWay);
   ActivityIndicator1->setVisible(underWay);
+  if (listener_ != nullptr) listener_->RecordingsChanged(underWay);
 }
 
 void TForm1::PlayWithFfplay() {
@@ -261,11 +271,16 @@ void TForm1::PlayWithFfplay() {
 }
 
 void TForm1::PlayWithVlc() {
+  const ModuleState& state = env_.state;
   Button2->setEnabled(true);
   playback::StartVlcPlayer(env_.state.CurrentPlayer,
-                           platform::ToSystemCodePage(env_.state.SelectedStreamAddress),
-                           env_.messages);
+                           platform::ToSystemCodePage(state.SelectedStreamAddress), env_.messages);
   SwitchCountdownOn();
+  vlcEpisode_ = VlcEpisode{vlcEpisode_.start + 1, state.SelectedTitle, listedSeriesTitle_,
+                           state.SelectedStreamAddress, state.BroadcastSeconds};
+  const bool hasPlayer = state.CurrentPlayer && state.CurrentPlayer->Player != nullptr;
+  vlcStatus_ = hasPlayer ? VlcStatus::kPlaying : VlcStatus::kStopped;
+  TellPlaybackChanged();
 }
 
 void TForm1::SwitchCountdownOn() {
@@ -275,6 +290,8 @@ void TForm1::SwitchCountdownOn() {
 void TForm1::Button2Click() {
   playback::StopVlcPlayer(env_.state.CurrentPlayer);
   Timer1->stop();
+  vlcStatus_ = VlcStatus::kStopped;
+  TellPlaybackChanged();
 }
 
 void TForm1::PauseClick() {
@@ -286,6 +303,12 @@ void TForm1::PauseClick() {
     SwitchCountdownOn();
   }
   playback::PauseVlcPlayer(env_.state.CurrentPlayer);
+  if (vlcStatus_ == VlcStatus::kPlaying) {
+    vlcStatus_ = VlcStatus::kPaused;
+  } else if (vlcStatus_ == VlcStatus::kPaused) {
+    vlcStatus_ = VlcStatus::kPlaying;
+  }
+  TellPlaybackChanged();
 }
 
 void TForm1::FormKeyDown(int& key) {
@@ -296,6 +319,7 @@ void TForm1::FormKeyDown(int& key) {
 
 void TForm1::TrackBar1Change() {
   playback::SetVlcVolume(env_.state.CurrentPlayer, TrackBar1->value());
+  TellPlaybackChanged();
 }
 
 void TForm1::Timer1Timer() {
@@ -305,8 +329,47 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  ProgressBar1->SetPosition(tick->barPosition);
-  SetCaption(Label4, QString::fromStdString(tick->clock));
-  if (tick->remaining < 0) Timer1->stop();
-  SetCaption(Label2, QString::number(tick->remaining));
+  ShowCountdown(tick->remaining, tick->barPosition, tick->clock);
+  if (tick->remaining < 0) {
+    Timer1->stop();
+    TellPlaybackChanged();
+  }
+}
+
+void TForm1::ShowCountdown(int32_t remaining, int64_t barPosition, const std::string& clock) {
+  ProgressBar1->SetPosition(barPosition);
+  SetCaption(Label4, QString::fromStdString(clock));
+  SetCaption(Label2, QString::number(remaining));
+}
+
+void TForm1::TellPlaybackChanged() {
+  if (listener_ != nullptr) listener_->PlaybackChanged();
+}
+
+bool TForm1::VlcCountdownRuns() const {
+  return vlcStatus_ == VlcStatus::kPlaying && Timer1->isActive();
+}
+
+std::optional<int64_t> TForm1::VlcTime() const {
+  return playback::VlcPlayerTime(env_.state.CurrentPlayer);
+}
+
+bool TForm1::VlcCanSeek() const { return playback::VlcPlayerCanSeek(env_.state.CurrentPlayer); }
+
+int64_t TForm1::SeekVlc(int64_t milliseconds) {
+  constexpr int64_t kMillisecondsPerSecond = 1000;
+  const int32_t length = vlcEpisode_.broadcastSeconds;
+  // A broadcast of unknown length bounds the position only below.
+  const int64_t last = length > 0 ? int64_t{length} * kMillisecondsPerSecond
+                                  : std::numeric_limits<int64_t>::max();
+  const int64_t position = std::clamp<int64_t>(milliseconds, 0, last);
+  playback::SetVlcPlayerTime(env_.state.CurrentPlayer, position);
+  // The countdown is told, not asked: the rest of the broadcast from the position
+  // asked for, as a tick would show it. A paused or finished countdown stays as it is.
+  if (VlcCountdownRuns() && length > 0) {
+    const auto remaining = static_cast<int32_t>(length - position / kMillisecondsPerSecond);
+    ShowCountdown(remaining, int64_t{ProgressBar1->Max()} - remaining,
+                  playback::FormatClock(remaining));
+  }
+  return position;
 }

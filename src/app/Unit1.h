@@ -10,13 +10,16 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/activity_indicator.h"
 #include "app/list_box.h"
 #include "app/module_state.h"
 #include "app/progress_bar.h"
+#include "app/window_listener.h"
 #include "app/window_thread_link.h"
 #include "catalogue/fetch_document.h"
 #include "net/http_client.h"
@@ -49,6 +52,21 @@ class TForm1 : public QWidget {
   void PauseClick();
   void FormKeyDown(int& key);
   void TrackBar1Change();
+
+  // For the desktop's side (app/desktop_integration.h), which reflects the window's
+  // VLC playback and recordings and asks for changes through the handlers above.
+  void SetListener(WindowListener* listener) { listener_ = listener; }
+  VlcStatus CurrentVlcStatus() const { return vlcStatus_; }
+  const VlcEpisode& LatestVlcEpisode() const { return vlcEpisode_; }
+  // Playing, with the countdown running: what keeps the machine awake.
+  bool VlcCountdownRuns() const;
+  // What only a desktop client asks for, in milliseconds: the player's position,
+  // and moving it to a position clamped to 0 ... the broadcast length, which, while
+  // the countdown runs, sets the countdown from there. SeekVlc returns the position
+  // it asked the player for.
+  std::optional<int64_t> VlcTime() const;
+  bool VlcCanSeek() const;
+  int64_t SeekVlc(int64_t milliseconds);
 
   QPushButton* Button1;
   catalogue::HttpClient IdHTTP1;
@@ -98,6 +116,8 @@ class TForm1 : public QWidget {
   void PlayWithVlc();
   // Switches the countdown on; a running countdown keeps its period.
   void SwitchCountdownOn();
+  void ShowCountdown(int32_t remaining, int64_t barPosition, const std::string& clock);
+  void TellPlaybackChanged();
   // Label9 and the spinner: a recording under way or none. Window's thread only.
   void ShowRecording(bool underWay);
   // Runs the handling of a control event: an error that escapes it goes to the
@@ -106,6 +126,11 @@ class TForm1 : public QWidget {
   void Guarded(Handling&& handling);
 
   FormEnvironment env_;
+  WindowListener* listener_ = nullptr;
+  VlcStatus vlcStatus_ = VlcStatus::kStopped;
+  VlcEpisode vlcEpisode_;
+  QString seriesTitle_;        // of the series that SeriesAddress names
+  QString listedSeriesTitle_;  // of the series whose episodes ListBox1 lists
   // Before IdHTTP1 is destroyed, its download has ended.
   catalogue::PendingDocument newArrivals_;
   playback::RecordingCount recordings_;

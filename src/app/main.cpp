@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/benchmark_report.h"
+#include "app/desktop_integration.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "app/window_look.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
       QString::fromUtf8(settings::kUserFoldersOption.data(), settings::kUserFoldersOption.size()));
   return RunOndolin(application, messages,
                     StartupOptions{std::filesystem::current_path(), settings::FixedFfmpegFolder(),
-                                   userFolders});
+                                   userFolders},
+                    ConnectDesktopBuses());
 }

@@ -13,7 +13,8 @@ std::filesystem::path EnterUserFolders() {
   return folders.settings;
 }
 
-int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options) {
+int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options,
+               const DesktopBuses& buses) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
@@ -33,6 +34,7 @@ int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupO
     messages.ShowError({});
     return 0;
   }
+  const DesktopIntegration desktop(*window, buses);
   window->show();
   // The end request takes effect once the message loop runs.
   if (endRequested) QTimer::singleShot(0, &application, &QCoreApplication::quit);

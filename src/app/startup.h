@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "app/desktop_integration.h"
 #include "messages/message_boxes.h"
 
 struct StartupOptions {
@@ -18,7 +19,9 @@ struct StartupOptions {
 std::filesystem::path EnterUserFolders();
 
 // Creates the window (running its start-up steps), shows it and runs the message
-// loop until the window is closed or the program is asked to end. An error that
-// escapes the window's construction is shown with the general error display and
-// the window is never shown. Always returns 0.
-int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options);
+// loop until the window is closed or the program is asked to end; the window has
+// its place on the desktop (media controls, sleep inhibitor, notifications) on the
+// buses given. An error that escapes the window's construction is shown with the
+// general error display and the window is never shown. Always returns 0.
+int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options,
+               const DesktopBuses& buses = {});

@@ -21,11 +21,12 @@ void* LoadVlcModule(const std::string& folder, std::string_view file) {
 
 std::string LoadingError(std::string_view file) { return std::string(file) + " loading error"; }
 
+// failure: the message for a missing entry point, or null for an optional one.
 template <class EntryPoint>
 void LookUp(const VlcPlayer& record, EntryPoint& field, const char* name, const char* failure,
             MessageBoxes& messages) {
   field = reinterpret_cast<EntryPoint>(platform::ModuleSymbol(record.VlcModule, name));
-  if (field == nullptr) messages.ShowMessage(failure);
+  if (field == nullptr && failure != nullptr) messages.ShowMessage(failure);
 }
 
 }  // namespace
@@ -71,6 +72,10 @@ void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages) {
   lookUp(record.libvlc_media_player_release, "libvlc_media_player_release",
          "getting libvlc_media_player_release is failed");
   lookUp(record.libvlc_release, "libvlc_release", "getting libvlc_release is failed");
+
+  // A library without these plays as well; it just cannot be moved.
+  lookUp(record.libvlc_media_player_get_time, "libvlc_media_player_get_time", nullptr);
+  lookUp(record.libvlc_media_player_set_time, "libvlc_media_player_set_time", nullptr);
 }
 
 void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBoxes& messages) {
@@ -127,6 +132,22 @@ void SetVlcVolume(const CurrentVlcPlayer& current, int volume) {
   if (current && Callable(current->libvlc_audio_set_volume, current->Player)) {
     current->libvlc_audio_set_volume(current->Player, volume);
   }
+}
+
+std::optional<int64_t> VlcPlayerTime(const CurrentVlcPlayer& current) {
+  if (!current || !Callable(current->libvlc_media_player_get_time, current->Player)) return {};
+  const int64_t milliseconds = current->libvlc_media_player_get_time(current->Player);
+  if (milliseconds < 0) return {};  // libvlc's -1: no media position yet
+  return milliseconds;
+}
+
+bool VlcPlayerCanSeek(const CurrentVlcPlayer& current) {
+  return current && Callable(current->libvlc_media_player_get_time, current->Player) &&
+         Callable(current->libvlc_media_player_set_time, current->Player);
+}
+
+void SetVlcPlayerTime(const CurrentVlcPlayer& current, int64_t milliseconds) {
+  if (VlcPlayerCanSeek(current)) current->libvlc_media_player_set_time(current->Player, milliseconds);
 }
 
 }  // namespace playback

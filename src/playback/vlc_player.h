@@ -3,6 +3,7 @@
 // through it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ struct VlcPlayer {
   void (*libvlc_media_player_stop)(VlcHandle player) = nullptr;
   void (*libvlc_media_player_release)(VlcHandle player) = nullptr;
   void (*libvlc_release)(VlcHandle instance) = nullptr;
+  // Optional: only the desktop's media controls use them, to read and move the
+  // play position (milliseconds).
+  int64_t (*libvlc_media_player_get_time)(VlcHandle player) = nullptr;
+  void (*libvlc_media_player_set_time)(VlcHandle player, int64_t time) = nullptr;
   VlcHandle Player = nullptr;
   VlcHandle Instance = nullptr;
   VlcHandle Media = nullptr;  // held only while OpenVlcMedia runs
@@ -40,7 +45,8 @@ struct VlcPlayer {
 
 // Loads VLC's two modules from its install folder (they stay loaded until the
 // program ends) and looks up the fourteen entry points in libvlc. Each failure is
-// reported with its own message and leaves its field null; loading goes on.
+// reported with its own message and leaves its field null; loading goes on. The two
+// time functions are looked up last, without a message when they are missing.
 void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages);
 
 // Runs LoadVlcLibrary, then creates the instance, a media for streamAddress (in
@@ -61,5 +67,13 @@ void StopVlcPlayer(CurrentVlcPlayer& current);
 void PauseVlcPlayer(const CurrentVlcPlayer& current);
 // Sets the current player's volume in per cent.
 void SetVlcVolume(const CurrentVlcPlayer& current, int volume);
+
+// The play position of the current player in milliseconds; none without a player
+// or the time functions, or while libvlc has no position.
+std::optional<int64_t> VlcPlayerTime(const CurrentVlcPlayer& current);
+// True when the current player's position can be moved.
+bool VlcPlayerCanSeek(const CurrentVlcPlayer& current);
+// Moves the current player to milliseconds, when it can be moved.
+void SetVlcPlayerTime(const CurrentVlcPlayer& current, int64_t milliseconds);
 
 }  // namespace playback

@@ -2,8 +2,12 @@
 // arguments and result, to the file named by ONDOLIN_FAKE_VLC_LOG, one line each
 // ("libvlc_media_new_location instance3 http://x/a.m3u8 -> media4"). Each handle
 // it hands out is distinct and named by its kind and a running number; a handle
-// it did not hand out is logged as "unknown". Built once per folder; defining
+// it did not hand out is logged as "unknown". Each player has a clock that runs
+// from play, stops and runs on with each pause (which toggles, as libvlc's does),
+// stops on stop, and jumps on set_time. Built once per folder; defining
 // WITHOUT_<function> leaves that function out.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -40,6 +44,46 @@ void Log(const std::string& line) {
     std::fprintf(file, "%s\n", line.c_str());
     std::fclose(file);
   }
+}
+
+// A player's play position in milliseconds.
+class PlayClock {
+ public:
+  void Run() {
+    if (!running_) started_ = Clock::now();
+    running_ = true;
+  }
+  void Toggle() {
+    if (running_) {
+      Stop();
+    } else {
+      Run();
+    }
+  }
+  void Stop() {
+    base_ = Now();
+    running_ = false;
+  }
+  void Set(int64_t milliseconds) {
+    base_ = milliseconds;
+    started_ = Clock::now();
+  }
+  int64_t Now() const {
+    if (!running_) return base_;
+    return base_ + std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_)
+                       .count();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool running_ = false;
+  int64_t base_ = 0;
+  Clock::time_point started_;
+};
+
+PlayClock& ClockOf(const void* player) {
+  static std::map<const void*, PlayClock> clocks;
+  return clocks[player];
 }
 
 }  // namespace
@@ -81,6 +125,7 @@ FAKE_EXPORT int libvlc_audio_set_volume(void* player, int volume) {
 #ifndef WITHOUT_libvlc_media_player_play
 FAKE_EXPORT int libvlc_media_player_play(void* player) {
   Log("libvlc_media_player_play " + Name(player));
+  ClockOf(player).Run();
   return 0;
 }
 #endif
@@ -110,18 +155,42 @@ FAKE_EXPORT void libvlc_media_add_option(void* media, const char* option) {
 }
 #endif
 
+#ifndef WITHOUT_libvlc_media_player_get_time
+FAKE_EXPORT int64_t libvlc_media_player_get_time(void* player) {
+  const int64_t milliseconds = ClockOf(player).Now();
+  // The time read varies with the test's pace, so the line leaves it out.
+  Log("libvlc_media_player_get_time " + Name(player));
+  return milliseconds;
+}
+#endif
+
+#ifndef WITHOUT_libvlc_media_player_set_time
+FAKE_EXPORT void libvlc_media_player_set_time(void* player, int64_t milliseconds) {
+  Log("libvlc_media_player_set_time " + Name(player) + " " + std::to_string(milliseconds));
+  ClockOf(player).Set(milliseconds);
+}
+#endif
+
+#ifndef WITHOUT_libvlc_media_player_pause
+FAKE_EXPORT void libvlc_media_player_pause(void* player) {
+  Log("libvlc_media_player_pause " + Name(player));
+  ClockOf(player).Toggle();
+}
+#endif
+
+#ifndef WITHOUT_libvlc_media_player_stop
+FAKE_EXPORT void libvlc_media_player_stop(void* player) {
+  Log("libvlc_media_player_stop " + Name(player));
+  ClockOf(player).Stop();
+}
+#endif
+
 // The calls that take a handle and give nothing back.
 #define FAKE_HANDLE_CALL(function) \
   FAKE_EXPORT void function(void* handle) { Log(#function " " + Name(handle)); }
 
 #ifndef WITHOUT_libvlc_media_release
 FAKE_HANDLE_CALL(libvlc_media_release)
-#endif
-#ifndef WITHOUT_libvlc_media_player_pause
-FAKE_HANDLE_CALL(libvlc_media_player_pause)
-#endif
-#ifndef WITHOUT_libvlc_media_player_stop
-FAKE_HANDLE_CALL(libvlc_media_player_stop)
 #endif
 #ifndef WITHOUT_libvlc_media_player_release
 FAKE_HANDLE_CALL(libvlc_media_player_release)

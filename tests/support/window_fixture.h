@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/Unit1.h"
@@ -39,6 +40,8 @@ class WindowTest : public testing::Test {
   void Open(const QString& seriesTitle);
   static void DoubleClick(TListBox* list, int row);
   std::vector<QString> Lines(const TListBox* list) const;
+  // Lets the window's event loop run until condition holds, for at most ten seconds.
+  static bool ProcessEventsUntil(const std::function<bool()>& condition);
   size_t RequestCount() const { return service_->RequestLog().size(); }
 
   static CatalogueServiceProcess* service_;

@@ -1,0 +1,84 @@
+#include "app/desktop_integration.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+
+#include "app/mpris_player.h"
+#include "app/mpris_root.h"
+
+DesktopBuses ConnectDesktopBuses() {
+  DesktopBuses buses;
+  if (QDBusConnection session = QDBusConnection::sessionBus(); session.isConnected()) {
+    buses.session = session;
+  }
+  if (QDBusConnection system = QDBusConnection::systemBus(); system.isConnected()) {
+    buses.system = system;
+  }
+  return buses;
+}
+
+DesktopIntegration::DesktopIntegration(TForm1& form, const DesktopBuses& buses) : form_(form) {
+  if (buses.session) {
+    StartMpris(*buses.session);
+    notifier_.emplace(*buses.session);
+  }
+  if (buses.system) inhibitor_.emplace(*buses.system);
+  form_.SetListener(this);
+}
+
+DesktopIntegration::~DesktopIntegration() {
+  form_.SetListener(nullptr);
+  if (mprisObject_) {
+    session_->unregisterService(mprisName_);
+    session_->unregisterObject(QString::fromLatin1(kMprisPath));
+  }
+}
+
+void DesktopIntegration::StartMpris(QDBusConnection bus) {
+  const QString path = QString::fromLatin1(kMprisPath);
+  auto object = std::make_unique<QObject>();
+  new MprisRoot(object.get(), form_);
+  auto* player = new MprisPlayer(object.get(), form_, bus, path);
+  if (!bus.registerObject(path, object.get())) return;
+  // A second Ondolin on the same desktop takes a name of its own.
+  QString name = QString::fromLatin1(kMprisName);
+  if (!bus.registerService(name)) {
+    name += QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
+    if (!bus.registerService(name)) {
+      bus.unregisterObject(path);
+      return;
+    }
+  }
+  session_ = bus;
+  mprisObject_ = std::move(object);
+  mprisPlayer_ = player;
+  mprisName_ = name;
+}
+
+void DesktopIntegration::PlaybackChanged() {
+  if (mprisPlayer_ != nullptr) mprisPlayer_->AnnounceChanges();
+  HoldSleepInhibitor();
+}
+
+void DesktopIntegration::RecordingsChanged(bool underWay) {
+  recording_ = underWay;
+  HoldSleepInhibitor();
+}
+
+void DesktopIntegration::RecordingEnded(playback::RecordingEnd end, const std::string& fileName) {
+  if (notifier_) notifier_->Ended(end, fileName);
+}
+
+void DesktopIntegration::HoldSleepInhibitor() {
+  if (!inhibitor_) return;
+  const bool playing = form_.VlcCountdownRuns();
+  if (playing && recording_) {
+    inhibitor_->Hold(QStringLiteral("Playing and recording episodes"));
+  } else if (playing) {
+    inhibitor_->Hold(QStringLiteral("Playing an episode"));
+  } else if (recording_) {
+    inhibitor_->Hold(QStringLiteral("Recording an episode"));
+  } else {
+    inhibitor_->Hold({});
+  }
+}

@@ -1,0 +1,39 @@
+#include "app/recording_notifier.h"
+
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kServerDecidesTimeout = -1;
+
+// The file's full name, so that it can be found from anywhere.
+QString FullName(const std::string& fileName) {
+  const auto path = std::filesystem::absolute(platform::PathFromUtf8(fileName)).lexically_normal();
+  return QString::fromStdString(platform::PathToUtf8(path));
+}
+
+}  // namespace
+
+RecordingNotifier::RecordingNotifier(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+
+void RecordingNotifier::Ended(playback::RecordingEnd end, const std::string& fileName) const {
+  const bool finished = end == playback::RecordingEnd::kFinished;
+  const QString summary = finished ? QStringLiteral("Recording ended")
+                                   : QStringLiteral("Recording failed: ffmpeg could not be started");
+  QDBusMessage notify = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"),
+      QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  // The body may be read as markup, where a file name is plain text.
+  notify << QStringLiteral("Ondolin") << 0u << QString() << summary
+         << FullName(fileName).toHtmlEscaped() << QStringList()
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral(ONDOLIN_DESKTOP_ENTRY_ID)}}
+         << kServerDecidesTimeout;
+  // Nobody waits for the answer: a desktop without the service just misses the news.
+  bus_.send(notify);
+}
