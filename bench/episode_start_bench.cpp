@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "median.h"
 #include "support/catalogue_service_process.h"
 #include "support/demo_service.h"
 #include "support/temp_folder.h"
@@ -201,12 +202,6 @@ Start Measure(const std::vector<std::string>& command, const TempFolder& work, S
   }
   start.arrivals = *arrivals;
   return start;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalogue_documents.h"
+#include "median.h"
 #include "support/catalogue_service_process.h"
 #include "support/temp_folder.h"
 
@@ -104,12 +105,6 @@ Start Measure(const std::vector<std::string>& command, const std::filesystem::pa
     std::exit(1);
   }
   return start;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace
