@@ -262,8 +262,7 @@ void TForm1::PlayWithFfplay() {
 
 void TForm1::PlayWithVlc() {
   Button2->setEnabled(true);
-  playback::StartVlcPlayer(env_.state.CurrentPlayer,
-                           platform::ToSystemCodePage(env_.state.SelectedStreamAddress),
+  playback::StartVlcPlayer(env_.state.CurrentPlayer, env_.state.SelectedStreamAddress,
                            env_.messages);
   SwitchCountdownOn();
 }
