@@ -49,9 +49,11 @@ TEST_F(ExternalProgramsTest, RecordsHiddenIntoTheWorkingFolderUnderTheTitle) {
   // argument_echo writes only after a pause: the file is whole once the wait is over.
   const Echo echo = ReadEcho(echoFile_);
   EXPECT_EQ(echo.show, SW_HIDE);
+  // clang-format off
   const std::vector<std::string> expected = {
-      "-y",      "-http_seekable", "0",     "-i",     kAddress,        "-loglevel", "quiet", "-vn",
-      "-bsf",    "aac_adtstoasc",  "-acodec", "copy", ".\\今日の ジャズ 特集.m4a"};
+      "-y", "-http_seekable", "0", "-i", kAddress, "-loglevel", "quiet", "-vn",
+      "-bsf", "aac_adtstoasc", "-acodec", "copy", ".\\今日の ジャズ 特集.m4a"};
+  // clang-format on
   EXPECT_EQ(echo.arguments, expected);
 }
 

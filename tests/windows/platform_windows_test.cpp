@@ -258,4 +258,3 @@ TEST(SocketTest, CloseSocketClosesAWinsockSocket) {
 }
 
 }  // namespace
-

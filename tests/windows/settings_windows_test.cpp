@@ -44,9 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\xEF\xBB\xBFジャズ\r\n朝のニュース\r\ncafé"}),
     CaseName());
 
-// "ツール" and, in code page 932, the same folder name in Shift_JIS.
+// A folder name, and the same name in code page 932 (Shift_JIS).
 constexpr const char* kToolFolder = "ツール フォルダ";
-constexpr const char* kToolFolderCp932 = "\x83\x63\x81\x5B\x83\x8B \x83\x74\x83\x48\x83\x8B\x83\x5F";
+constexpr const char* kToolFolderCp932 =
+    "\x83\x63\x81\x5B\x83\x8B \x83\x74\x83\x48\x83\x8B\x83\x5F";
 
 // The bytes of text in UTF-16, big- or little-endian, with its byte-order mark.
 std::string Utf16Bytes(const std::string& utf8, bool bigEndian) {
@@ -90,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No byte-order mark: the ANSI code page, as Notepad of old wrote it.
         FfmpegDirCase{"ansi_code_page",
                       [](const std::string& folder) {
-                        const std::string head = folder.substr(0, folder.size() -
-                                                                       std::string(kToolFolder).size());
+                        const std::string head =
+                            folder.substr(0, folder.size() - std::string(kToolFolder).size());
                         return head + kToolFolderCp932 + "\r\n";
                       }}),
     CaseName());

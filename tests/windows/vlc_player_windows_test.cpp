@@ -75,7 +75,7 @@ TEST_F(VlcWindowsTest, ReadsTheInstallFolderFromThe64BitViewInTheCodePage) {
   const std::string folder = Utf8(vlcFolder_.wstring());
   const std::string head = folder.substr(0, folder.size() - std::string("ビデオ ランVLC").size());
   // "ビデオ ラン" in code page 932.
-  EXPECT_EQ(settings::ReadVlcInstallDir(), head + "\x83r\x83" "f\x83I \x83\x89\x83\x93VLC");
+  EXPECT_EQ(settings::ReadVlcInstallDir(), head + "\x83\x72\x83\x66\x83\x49 \x83\x89\x83\x93VLC");
 }
 
 class VlcBindingWindowsTest : public VlcWindowsTest,
@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(VlcBindingCases("http://127.0.0.1/streams/s0/index.m3u8")), CaseName());
 
 TEST_F(VlcWindowsTest, FolderWithoutTheLibrariesGivesTheDllNames) {
-  CheckVlcNotLoaded({"libvlc.dll loading error", "libvlccore.dll loading error"}, log_,
-                    messages_);
+  CheckVlcNotLoaded({"libvlc.dll loading error", "libvlccore.dll loading error"}, log_, messages_);
 }
 
 struct RecordedEpisodes : catalogue::EpisodeListener {
@@ -125,8 +124,9 @@ TEST_F(VlcWindowsTest, PlaysAnEpisodeOfAJapaneseDocumentAtItsAddressInTheCodePag
   playback::StartVlcPlayer(current, episodes[0].streamUrl, messages_);
   EXPECT_TRUE(messages_.messages.empty());
   // "ジャズ特集" and "♪" in code page 932; "€" is not in it.
-  const std::string location = "https://localhost:8443/streams/\x83W\x83\x83\x83Y\x93\xC1\x8FW/"
-                               "\x81\xF4?.m3u8";
+  const std::string location =
+      "https://localhost:8443/streams/\x83W\x83\x83\x83Y\x93\xC1\x8FW/"
+      "\x81\xF4?.m3u8";
   EXPECT_EQ(log_.Calls(), VlcStartCalls(location));
   playback::StopVlcPlayer(current);
 }
