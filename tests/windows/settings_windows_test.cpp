@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // c:\ffmpeg\bin is looked at before ffmpegdir.txt. The only test that touches it.
 TEST(FixedFfmpegFolderTest, TheFixedFolderWinsWhenItHoldsFfmpeg) {
   ASSERT_EQ(platform::FixedFfmpegFolder(), "c:\\ffmpeg\\bin");
+  if (fs::exists(L"c:\\ffmpeg")) GTEST_SKIP() << "c:\\ffmpeg belongs to this machine";
   TempFolder work;
   work.Write(fs::path(L"other") / L"ffmpeg.exe", "tool");
   work.Write("ffmpegdir.txt", Utf8((work.Path() / L"other").wstring()) + "\r\n");

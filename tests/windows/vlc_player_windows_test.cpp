@@ -64,6 +64,7 @@ class VlcWindowsTest : public testing::Test {
     }
   }
 
+  VlcRegistrationKeeper registration_;
   TempFolder temp_;
   const fs::path vlcFolder_ = temp_.Path() / L"ビデオ ランVLC";
   const fs::path folder32_ = temp_.Path() / L"x86";

@@ -82,6 +82,38 @@ void RegisterVlcFolder(const std::string& folder, int view) {
           "/reg:" + std::to_string(view), "/f"});
 }
 
+namespace {
+
+constexpr int kViews[2] = {64, 32};
+
+std::optional<std::wstring> ReadVlcFolder(int view) {
+  const DWORD flags = RRF_RT_REG_SZ | (view == 64 ? RRF_SUBKEY_WOW6464KEY : RRF_SUBKEY_WOW6432KEY);
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\VideoLAN\\VLC", L"InstallDir", flags, nullptr,
+                   value, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+VlcRegistrationKeeper::VlcRegistrationKeeper() {
+  for (int i = 0; i < 2; ++i) kept_[i] = ReadVlcFolder(kViews[i]);
+}
+
+VlcRegistrationKeeper::~VlcRegistrationKeeper() {
+  for (int i = 0; i < 2; ++i) {
+    const std::string view = "/reg:" + std::to_string(kViews[i]);
+    if (kept_[i]) {
+      RegisterVlcFolder(Utf8(*kept_[i]), kViews[i]);
+    } else {
+      RunReg({"delete", "HKLM\\Software\\VideoLAN\\VLC", "/v", "InstallDir", view, "/f"});
+    }
+  }
+}
+
 Echo ReadEcho(const fs::path& file) {
   const std::string echo = ReadFile(file);
   const size_t lineEnd = echo.find('\n');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,19 @@ void RunReg(const std::vector<std::string>& arguments);
 
 // Writes folder (UTF-8) as VLC's InstallDir into the registry's view (64 or 32).
 void RegisterVlcFolder(const std::string& folder, int view);
+
+// VLC's registration in both views, put back as it was when this goes: the tests
+// also run on Windows machines that may have VLC installed.
+class VlcRegistrationKeeper {
+ public:
+  VlcRegistrationKeeper();
+  ~VlcRegistrationKeeper();
+  VlcRegistrationKeeper(const VlcRegistrationKeeper&) = delete;
+  VlcRegistrationKeeper& operator=(const VlcRegistrationKeeper&) = delete;
+
+ private:
+  std::optional<std::wstring> kept_[2];  // the 64-bit and the 32-bit view's InstallDir
+};
 
 // What argument_echo wrote: the show state it was started with and its arguments.
 struct Echo {
