@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows platform layer with mingw-w64 and runs its tests under Wine,
+# Builds the core layers for Windows with mingw-w64 and runs its tests under Wine,
 # headless, in a Wine prefix made afresh for this run (see windows/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+./scripts/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest rapidjson-dev wine wine64 locales
 
 build=build-windows
 cmake -S windows -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \

@@ -273,8 +273,8 @@ void TForm1::PlayWithFfplay() {
 void TForm1::PlayWithVlc() {
   const ModuleState& state = env_.state;
   Button2->setEnabled(true);
-  playback::StartVlcPlayer(env_.state.CurrentPlayer,
-                           platform::ToSystemCodePage(state.SelectedStreamAddress), env_.messages);
+  playback::StartVlcPlayer(env_.state.CurrentPlayer, env_.state.SelectedStreamAddress,
+                           env_.messages);
   SwitchCountdownOn();
   vlcEpisode_ = VlcEpisode{vlcEpisode_.start + 1, state.SelectedTitle, listedSeriesTitle_,
                            state.SelectedStreamAddress, state.BroadcastSeconds};

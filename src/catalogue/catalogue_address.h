@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_client.h"
-
 namespace catalogue {
 
 // The host when no cataloguehost.txt names one: the build's ONDOLIN_CATALOGUE_HOST,
@@ -19,7 +17,8 @@ std::string NewArrivalsAddress(std::string_view host);
 std::string SeriesAddress(std::string_view host, std::string_view siteId,
                           std::string_view cornerSiteId);
 
-inline constexpr std::string_view kCatalogueScheme = kHttpsScheme;
+// The only scheme the transport (net/http_client.h) takes.
+inline constexpr std::string_view kCatalogueScheme = "https://";
 
 // A host text cut at the colon before its port; an [IPv6] address keeps its
 // brackets, and the colons inside them are its own.

@@ -82,7 +82,9 @@ void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBo
   LoadVlcLibrary(record, messages);
   if (Callable(record.libvlc_new)) record.Instance = record.libvlc_new(0, nullptr);
   if (Callable(record.libvlc_media_new_location, record.Instance)) {
-    record.Media = record.libvlc_media_new_location(record.Instance, streamAddress.c_str());
+    // libvlc reads the address in the system's code page.
+    const std::string location = platform::ToSystemCodePage(streamAddress);
+    record.Media = record.libvlc_media_new_location(record.Instance, location.c_str());
   }
   if (Callable(record.libvlc_media_player_new_from_media, record.Media)) {
     record.Player = record.libvlc_media_player_new_from_media(record.Media);

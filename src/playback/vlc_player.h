@@ -49,8 +49,8 @@ struct VlcPlayer {
 // time functions are looked up last, without a message when they are missing.
 void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages);
 
-// Runs LoadVlcLibrary, then creates the instance, a media for streamAddress (in
-// the system's code page) and its player, and drops the media hold. A null from
+// Runs LoadVlcLibrary, then creates the instance, a media for streamAddress (UTF-8,
+// handed to libvlc in the system's code page) and its player, and drops the media hold. A null from
 // libvlc shows no message: the record just ends without a player.
 void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBoxes& messages);
 

@@ -40,7 +40,7 @@ std::string Name(const void* handle) {
 void Log(const std::string& line) {
   const char* path = std::getenv("ONDOLIN_FAKE_VLC_LOG");
   if (path == nullptr || *path == '\0') return;
-  if (FILE* file = std::fopen(path, "a")) {
+  if (FILE* file = std::fopen(path, "ab")) {
     std::fprintf(file, "%s\n", line.c_str());
     std::fclose(file);
   }
@@ -88,7 +88,7 @@ PlayClock& ClockOf(const void* player) {
 
 }  // namespace
 
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "fake_export.h"
 
 #ifndef WITHOUT_libvlc_new
 FAKE_EXPORT void* libvlc_new(int argc, const char* const* argv) {

@@ -23,9 +23,7 @@ class FakeVlcLog {
   FakeVlcLog(const FakeVlcLog&) = delete;
   FakeVlcLog& operator=(const FakeVlcLog&) = delete;
 
-  // The calls so far, one line each. Handles are renamed by kind in order of first
-  // appearance (instance1, media1, player1, player2, ...), so that the lines do not
-  // depend on what other tests were handed.
+  // The calls so far, one line each, handles renamed (VlcCallLines).
   std::vector<std::string> Calls() const;
   void Clear() const;
 

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,58 +17,11 @@
 #include "platform/platform.h"
 #include "playback/program_arguments.h"
 #include "support/case_name.h"
+#include "windows/windows_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// UTF-8 of wide text, by Windows itself rather than by the layer under test.
-std::string Utf8(std::wstring_view wide) {
-  const int length = static_cast<int>(wide.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-// The folder of this test program, where the helper programs are built.
-fs::path ProgramFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(path).parent_path();
-}
-
-// A fresh folder under the system's temporary folder, removed with its contents
-// when nothing holds them (a loaded module stays until the process ends). Wine
-// gives a later run the same process ids, so a name in use is passed over.
-class TempFolder {
- public:
-  TempFolder() {
-    static int count = 0;
-    do {
-      path_ =
-          fs::temp_directory_path() / (L"ondolin-test-" + std::to_wstring(GetCurrentProcessId()) +
-                                       L"-" + std::to_wstring(++count));
-    } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Collects what this process writes to the debugger output. OutputDebugString
 // hands its text to a debugger by raising an exception, the wide form first where
@@ -260,18 +212,9 @@ TEST_P(ProgramStartTest, TheProgramReceivesExactlyTheArguments) {
   platform::WaitForProgram(*process);
 
   // The program writes only after a pause: the file is whole once the wait is over.
-  const std::string echo = ReadFile(echoFile_);
-  const size_t lineEnd = echo.find('\n');
-  ASSERT_NE(lineEnd, std::string::npos) << "the program had not ended";
-  EXPECT_EQ(echo.substr(0, lineEnd), std::to_string(c.hidden ? SW_HIDE : SW_SHOWNORMAL));
-  std::vector<std::string> received;
-  for (size_t from = lineEnd + 1; from < echo.size();) {
-    const size_t end = echo.find('\0', from);
-    ASSERT_NE(end, std::string::npos);
-    received.push_back(echo.substr(from, end - from));
-    from = end + 1;
-  }
-  EXPECT_EQ(received, c.arguments);
+  const Echo echo = ReadEcho(echoFile_);
+  EXPECT_EQ(echo.show, c.hidden ? SW_HIDE : SW_SHOWNORMAL) << "-2: the program had not ended";
+  EXPECT_EQ(echo.arguments, c.arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,4 +258,3 @@ TEST(SocketTest, CloseSocketClosesAWinsockSocket) {
 }
 
 }  // namespace
-

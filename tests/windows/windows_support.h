@@ -1,0 +1,63 @@
+// What the Windows tests share: text and folders by Windows' own calls, the
+// registry written by reg.exe, and the helper programs built beside the tests.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-8 of wide text, and back, by Windows itself rather than by the layer under test.
+std::string Utf8(std::wstring_view wide);
+std::wstring Wide(std::string_view utf8);
+
+// The folder of this test program, where the helper programs are built.
+std::filesystem::path ProgramFolder();
+
+// A fresh folder under the system's temporary folder, removed with its contents
+// when nothing holds them (a loaded module stays until the process ends). Wine
+// gives a later run the same process ids, so a name in use is passed over.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes bytes to a file below the folder, creating its parent folders.
+  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// Runs reg.exe with arguments (UTF-8) and waits for it; fails the test when it
+// does not succeed.
+void RunReg(const std::vector<std::string>& arguments);
+
+// Writes folder (UTF-8) as VLC's InstallDir into the registry's view (64 or 32).
+void RegisterVlcFolder(const std::string& folder, int view);
+
+// VLC's registration in both views, put back as it was when this goes: the tests
+// also run on Windows machines that may have VLC installed.
+class VlcRegistrationKeeper {
+ public:
+  VlcRegistrationKeeper();
+  ~VlcRegistrationKeeper();
+  VlcRegistrationKeeper(const VlcRegistrationKeeper&) = delete;
+  VlcRegistrationKeeper& operator=(const VlcRegistrationKeeper&) = delete;
+
+ private:
+  std::optional<std::wstring> kept_[2];  // the 64-bit and the 32-bit view's InstallDir
+};
+
+// What argument_echo wrote: the show state it was started with and its arguments.
+struct Echo {
+  int show = -2;  // -2 while the program has not written
+  std::vector<std::string> arguments;
+};
+Echo ReadEcho(const std::filesystem::path& file);
