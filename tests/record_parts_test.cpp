@@ -127,7 +127,7 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-i",
                                       "http://h/a b.m3u8",
                                       "-loglevel",
-                                      "quiet",
+                                      "error",
                                       "-vn",
                                       "-bsf",
                                       "aac_adtstoasc",

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -443,6 +444,78 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
             (std::set<std::string>{"Short Test Clips 第3回.m4a", "Killed Clips 第1回.m4a"}));
   EXPECT_EQ(History().size(), 2u);
 }
+
+// The ffmpeg processes whose parent is process.
+std::set<pid_t> FfmpegChildren(pid_t process) {
+  std::set<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    pid_t pid = 0;
+    const std::string name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+    const std::string stat = ReadFileBytes(entry.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == process) children.insert(pid);
+  }
+  return children;
+}
+
+// A process that is gone, or a zombie that nobody has reaped yet.
+bool Ended(pid_t pid) {
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+class EndedRecorderTest : public RecorderTest, public testing::WithParamInterface<int> {};
+
+// However the recorder alone is ended in the middle of a recording (its stream
+// stalls after two segments), its ffmpeg ends too, and the next run records the
+// episode with nothing left over.
+TEST_P(EndedRecorderTest, TakesItsFfmpegWithIt) {
+  const SilentListener silent;
+  AddSeries("Ended Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
+                                        "http://" + silent.HostAndPort() + "/seg.ts",
+                                        kWholeStream[3]}));
+  QProcess* running = Start({"record", "Ended Clips"});
+  const pid_t recorder = static_cast<pid_t>(running->processId());
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::set<pid_t> ffmpeg;
+  while (ffmpeg.empty() && std::chrono::steady_clock::now() < deadline) {
+    ffmpeg = FfmpegChildren(recorder);
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(ffmpeg.size(), 1u) << "the recording did not start";
+  kill(recorder, GetParam());
+  const RunResult ended = Finish(running);
+  while (!Ended(*ffmpeg.begin()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(Ended(*ffmpeg.begin())) << "ffmpeg outlived the recorder";
+  EXPECT_FALSE(fs::exists(work_.Path() / "Ended Clips 第1回.m4a"));
+  if (GetParam() != SIGKILL) {
+    EXPECT_NE(ended.err.find("not kept: Ended Clips 第1回: the run was ended by signal " +
+                             std::to_string(GetParam())),
+              std::string::npos)
+        << ended.err;
+  }
+
+  SetPlaylist(kWholeStream);
+  const RunResult again = Record({"record", "Ended Clips"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Ended Clips 第1回.m4a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedRecorderTest,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
 
 TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
   QProcess* first = Start({"record", "--all", kShortSeries});
