@@ -517,6 +517,52 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedRecorderTest,
                            return std::string(sigabbrev_np(signal.param));
                          });
 
+struct DiskCase {
+  std::string name;
+  std::string folder;  // "out" in the working folder, or "history" for the history's
+  std::string mount;   // options of the tmpfs mounted there
+  bool fill;           // filled up to its size before the run
+  std::string message;
+  std::string left;  // the files left in the folder, each followed by '|'
+};
+
+class DiskTest : public RecorderTest, public testing::WithParamInterface<DiskCase> {};
+
+// A folder that cannot take what the run writes (a small tmpfs, mounted in a mount
+// namespace of the run's own): the run says why, and leaves no temporary file.
+TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
+  const DiskCase& c = GetParam();
+  const fs::path folder =
+      c.folder == "out" ? work_.Path() / "out" : data_.Path() / "ondolin";
+  fs::create_directories(folder);
+  const std::string script =
+      "mount -t tmpfs -o \"$2\" tmpfs \"$1\" || exit 99\n"
+      "if [ \"$3\" = fill ]; then cat /dev/zero > \"$1/filler\" 2>/dev/null; fi\n"
+      "shift 3\n\"$@\"\ncode=$?\n"
+      "echo \"left: $(ls -A \"$0\" | grep -v '^filler$' | tr '\\n' '|')\"\nexit $code\n";
+  const RunResult run =
+      Finish(Start({"-m", "sh", "-c", script, folder.string(), folder.string(), c.mount,
+                    c.fill ? "fill" : "", ONDOLIN_RECORD_BINARY, "record", "--dir", "out",
+                    kShortSeries},
+                   {}, "unshare"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("left: " + c.left + "\n"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DiskTest,
+    testing::Values(DiskCase{"FullRecordingFolder", "out", "size=4k", false,
+                             "No space left on device); it will be tried again", ""},
+                    DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
+                             "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.",
+                             ""},
+                    DiskCase{"FullHistoryFolder", "history", "size=16k", true,
+                             "but cannot write the history: cannot write", "history.lock|"},
+                    DiskCase{"ReadOnlyHistoryFolder", "history", "ro", false,
+                             "Read-only file system", ""}),
+    CaseName());
+
 TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
   QProcess* first = Start({"record", "--all", kShortSeries});
   QProcess* second = Start({"record", "--all", kShortSeries});

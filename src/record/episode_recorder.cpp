@@ -108,6 +108,8 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
                              : " (is the stream reachable and the folder writable?)");
   } else {
     outcome.failure = Verify(tools, temporary, *episode.seconds, outcome.seconds);
+    // ffmpeg ends well after some failures to write, a full disk among them.
+    if (outcome.failure && cause) *outcome.failure += " (ffmpeg said: " + *cause + ")";
   }
   std::error_code error;
   if (!outcome.failure) std::filesystem::rename(temporary, target, error);
