@@ -89,7 +89,8 @@ void WaitForProgram(ProcessHandle process);
 // piece of output as it arrives, until the program closes it; the end of its
 // standard error is kept. A program that writes nothing for silenceLimit is ended.
 // The program ends with the caller: SIGTERM, SIGHUP and SIGINT that reach the caller
-// while it runs are passed on to it, and it is killed when the caller dies.
+// while it runs are passed on to it (and it is killed when it has not ended two
+// seconds later), and it is killed when the caller dies.
 inline constexpr size_t kErrorOutputLimit = 4096;
 struct ProgramEnd {
   std::optional<int> exitCode;  // none when it could not be run or was ended by a signal

@@ -20,6 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kForwardedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// How long a program may take to end after a signal passed on to it (ffmpeg may not
+// notice one while a read of its stalled stream blocks) before it is killed.
+constexpr std::chrono::seconds kGraceAfterSignal{2};
 
 // The program running now, and a termination signal this process received while
 // it ran (or before its start was known), which the handler passes on to it.
@@ -96,20 +99,27 @@ bool ReadAll(int output, int error, pid_t process,
              std::optional<std::chrono::milliseconds> silenceLimit,
              const std::function<void(std::string_view)>& onOutput, std::string& errors) {
   bool silent = false;
+  bool killed = false;
   char buffer[4096];
   pollfd ends[] = {{output, POLLIN, 0}, {error, POLLIN, 0}};
   auto lastOutput = Clock::now();
+  std::optional<Clock::time_point> graceEnd;  // once a signal has been passed on
   while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+    if (received != 0 && !graceEnd) graceEnd = Clock::now() + kGraceAfterSignal;
+    std::optional<Clock::time_point> deadline;
+    if (silenceLimit && !killed && ends[0].fd >= 0) deadline = lastOutput + *silenceLimit;
+    if (graceEnd && !killed && (!deadline || *graceEnd < *deadline)) deadline = graceEnd;
     int timeout = -1;
-    if (silenceLimit && !silent && ends[0].fd >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          lastOutput + *silenceLimit - Clock::now());
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
       timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     const int ready = poll(ends, 2, timeout);
     if (ready == 0) {
       kill(process, SIGKILL);
-      silent = true;
+      killed = true;
+      silent = deadline != graceEnd;
       continue;
     }
     if (ready < 0) {
