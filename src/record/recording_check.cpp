@@ -129,8 +129,9 @@ std::optional<std::string> ErrorCause(std::string_view errorOutput) {
   std::string_view line = errorOutput.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
   line = line.substr(line.find_first_not_of(kBlanks));
   line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
-  std::string cause = Printable(line.substr(0, kMaxCauseBytes));
-  return ValidUtf8(cause);
+  std::string cause = ValidUtf8(Printable(line.substr(0, kMaxCauseBytes)));
+  if (cause.empty()) return std::nullopt;  // a byte-order mark alone
+  return cause;
 }
 
 std::string FormatLength(double seconds) {
