@@ -1,7 +1,7 @@
 // The recorder's readers of outside text over arbitrary input: ffprobe's JSON
-// account of a recording, the history file, and ffmpeg's progress report, which a
-// pipe may cut anywhere. What the history reads must write back to the same
-// recordings.
+// account of a recording, the history file, ffmpeg's progress report, which a
+// pipe may cut anywhere, and its error output. What the history reads must write
+// back to the same recordings; the cause taken from the errors is one printable line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,5 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   progress.Feed(text.substr(0, size / 2));
   progress.Feed(text.substr(size / 2));
+  if (const auto cause = record::ErrorCause(text)) {
+    if (cause->empty() || cause->size() > 4 * record::kMaxCauseBytes) Finding("a cause out of bounds");
+    for (const char c : *cause) {
+      if (static_cast<unsigned char>(c) < 0x20) Finding("a control character in the cause");
+    }
+  }
   return 0;
 }

@@ -57,6 +57,24 @@ TEST(RecordingCheckTest, ReadsFfprobesAccount) {
   EXPECT_FALSE(ParseProbeOutput(R"({"format": {"duration": "N/A"}})")->seconds.has_value());
 }
 
+TEST(RecordingCheckTest, TakesTheCauseFromFfmpegsLastErrorLine) {
+  const struct {
+    std::string errors;
+    std::optional<std::string> cause;
+  } cases[] = {
+      {"Error writing trailer of a.m4a: No space left on device\n"
+       "Error closing file a.m4a: No space left on device\n\n",
+       "Error closing file a.m4a: No space left on device"},
+      {"  one line without an end ", "one line without an end"},
+      {"\x1b[31mred\x07\n", "\\x1B[31mred\\x07"},
+      {std::string(1000, 'x'), std::string(kMaxCauseBytes, 'x')},
+      {"", std::nullopt},
+      {" \n\r\n\t", std::nullopt},
+      {"\xEF\xBB\xBF", std::nullopt},  // a byte-order mark alone, a fuzzer's finding
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorCause(c.errors), c.cause) << c.errors;
+}
+
 TEST(ProgressTest, ReadsTimesFromPiecesCutAnywhere) {
   const std::string report =
       "out_time_us=N/A\nprogress=continue\nout_time_us=1500000\ntotal_size=10\n"
@@ -127,7 +145,7 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-i",
                                       "http://h/a b.m3u8",
                                       "-loglevel",
-                                      "quiet",
+                                      "error",
                                       "-vn",
                                       "-bsf",
                                       "aac_adtstoasc",

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -123,7 +124,10 @@ class RecorderTest : public testing::Test {
   }
 
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
-  void AddSeries(const std::string& title, const std::string& streamUrl) {
+  void AddSeries(
+      const std::string& title, const std::string& streamUrl,
+      const std::string& broadcastId =
+          "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
     std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
@@ -134,7 +138,7 @@ class RecorderTest : public testing::Test {
     demo_.Service().Data().Write("series/T999_99.json", R"({"episodes": [{
         "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
         "stream_url": ")" + streamUrl + R"(",
-        "aa_contents_id": "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00"}]})");
+        "aa_contents_id": ")" + broadcastId + R"("}]})");
   }
 
   // The playlist streams/own.m3u8 over the segments listed.
@@ -232,6 +236,20 @@ TEST_F(RecorderTest, KeywordsComeFromKeysTxtWithoutArguments) {
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
 }
 
+// keys.txt longer than the recorder reads: it says so and records from the lines read.
+TEST_F(RecorderTest, ACutKeysTxtIsNoticedAndTheRunGoesOn) {
+  work_.Write("keys.txt", kShortSeries + std::string(settings::kMaxKeywords, '\n') + "Lab$\n");
+  const RunResult run = Record({"record", "--dry-run"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("keys.txt holds more keywords than the 10000 read from its start; "
+                         "the rest are left out"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("would record Short Test Clips 第3回 (0:40)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Tokyo Music Lab"), std::string::npos) << run.out;
+}
+
 struct BrokenStreamCase {
   std::string name;
   std::vector<std::string> segments;  // of a 40-second broadcast
@@ -292,26 +310,54 @@ struct FailureCase {
   std::string name;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> files;        // written into the working folder
-  std::map<std::string, std::string> environment;  // "EMPTY" stands for an empty folder
+  // ONDOLIN_FIXED_FFMPEG_FOLDER may name a folder of tools: ONLY_FFMPEG (no ffprobe),
+  // FAILING_FFPROBE (an ffprobe that fails), KILLED_FFMPEG (an ffmpeg that a signal ends).
+  std::map<std::string, std::string> environment;
   int exitCode;
   std::string message;
+  std::string history = {};      // the history's text before the run; none when empty
+  std::string broadcastId = {};  // when set, a series "Own Clips" of one episode with it
 };
+
+// A folder of ffmpeg and ffprobe: the real ones unless a script is given.
+std::string ToolFolder(const TempFolder& folder, const char* ffmpegScript,
+                       const char* ffprobeScript, bool ffprobe = true) {
+  for (const auto& [name, script] : {std::pair{"ffmpeg", ffmpegScript}, {"ffprobe", ffprobeScript}}) {
+    const fs::path path = folder.Path() / name;
+    if (script != nullptr) {
+      folder.Write(name, script);
+      fs::permissions(path, fs::perms::owner_all);
+    } else if (ffprobe || std::string_view(name) == "ffmpeg") {
+      fs::create_symlink(fs::path("/usr/bin") / name, path);
+    }
+  }
+  return folder.Path().string();
+}
 
 class FailureTest : public RecorderTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, SaysWhatWentWrong) {
-  TempFolder tools;
-  fs::create_symlink("/usr/bin/ffmpeg", tools.Path() / "ffmpeg");
+  const TempFolder onlyFfmpeg, failingFfprobe, killedFfmpeg;
+  const std::map<std::string, std::string> folders{
+      {"ONLY_FFMPEG", ToolFolder(onlyFfmpeg, nullptr, nullptr, false)},
+      {"FAILING_FFPROBE", ToolFolder(failingFfprobe, nullptr, "#!/bin/sh\nexit 1\n")},
+      {"KILLED_FFMPEG", ToolFolder(killedFfmpeg, "#!/bin/sh\nkill -9 $$\n", nullptr)}};
   std::map<std::string, std::string> environment;
   for (const auto& [name, value] : GetParam().environment) {
-    environment[name] = value == "ONLY_FFMPEG" ? tools.Path().string() : value;
+    environment[name] = folders.contains(value) ? folders.at(value) : value;
   }
   for (const auto& [name, text] : GetParam().files) work_.Write(name, text);
+  const fs::path historyFile = data_.Path() / "ondolin" / "history.jsonl";
+  if (!GetParam().history.empty()) data_.Write("ondolin/history.jsonl", GetParam().history);
+  if (!GetParam().broadcastId.empty()) {
+    AddSeries("Own Clips", SetPlaylist(kWholeStream), GetParam().broadcastId);
+  }
   const RunResult run = Record(GetParam().arguments, environment);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
-  EXPECT_FALSE(fs::exists(data_.Path() / "ondolin" / "history.jsonl"));
+  EXPECT_EQ(ReadFileBytes(historyFile), GetParam().history);
+  EXPECT_EQ(fs::exists(historyFile), !GetParam().history.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,7 +400,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "ONLY_FFMPEG"}},
                     1,
-                    "ffprobe, which checks the recordings, is not beside ffmpeg"}),
+                    "ffprobe, which checks the recordings, is not beside ffmpeg"},
+        FailureCase{"NoCommand", {}, {}, {}, 2, "no command given"},
+        FailureCase{"UnknownCommand", {"frobnicate"}, {}, {}, 2, "unknown command frobnicate"},
+        FailureCase{"HistoryWithArguments", {"history", "x"}, {}, {}, 2,
+                    "history takes no arguments"},
+        FailureCase{"SearchWithoutKeyword", {"search", "--json"}, {}, {}, 2,
+                    "search needs at least one keyword"},
+        FailureCase{"CorruptHistory", {"record", kShortSeries}, {}, {}, 1,
+                    "history.jsonl: line 2 is not a recording",
+                    R"({"stream_url":"u","aa_contents_id":"b"})" "\n" R"({"stream_url": "cut)"},
+        FailureCase{"CorruptHistoryListed", {"history"}, {}, {}, 1,
+                    "history.jsonl: line 1 is not a recording", "[]\n"},
+        FailureCase{"BroadcastWithoutALength", {"record", "Own Clips"}, {}, {}, 1,
+                    "not kept: Own Clips 第1回: its broadcast length cannot be read from "
+                    "\"x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:99+09:00\"",
+                    "", "x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:99+09:00"},
+        FailureCase{"FfprobeFails", {"record", kShortSeries}, {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "FAILING_FFPROBE"}}, 1,
+                    "not kept: Short Test Clips 第3回: ffprobe cannot read the recording"},
+        FailureCase{"FfmpegEndedByASignal", {"record", kShortSeries}, {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "KILLED_FFMPEG"}}, 1,
+                    "not kept: Short Test Clips 第3回: ffmpeg was ended by signal 9"}),
     CaseName());
 
 // The window and the recorder download through one function, which refuses a
@@ -470,6 +537,124 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
   EXPECT_EQ(History().size(), 2u);
 }
 
+// The ffmpeg processes whose parent is process.
+std::set<pid_t> FfmpegChildren(pid_t process) {
+  std::set<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    pid_t pid = 0;
+    const std::string name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+    const std::string stat = ReadFileBytes(entry.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == process) children.insert(pid);
+  }
+  return children;
+}
+
+// A process that is gone, or a zombie that nobody has reaped yet.
+bool Ended(pid_t pid) {
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+class EndedRecorderTest : public RecorderTest, public testing::WithParamInterface<int> {};
+
+// However the recorder alone is ended in the middle of a recording (its stream
+// stalls after two segments), its ffmpeg ends too, and the next run records the
+// episode with nothing left over.
+TEST_P(EndedRecorderTest, TakesItsFfmpegWithIt) {
+  const SilentListener silent;
+  AddSeries("Ended Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
+                                        "http://" + silent.HostAndPort() + "/seg.ts",
+                                        kWholeStream[3]}));
+  QProcess* running = Start({"record", "Ended Clips"});
+  const pid_t recorder = static_cast<pid_t>(running->processId());
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::set<pid_t> ffmpeg;
+  while (ffmpeg.empty() && std::chrono::steady_clock::now() < deadline) {
+    ffmpeg = FfmpegChildren(recorder);
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(ffmpeg.size(), 1u) << "the recording did not start";
+  kill(recorder, GetParam());
+  const RunResult ended = Finish(running);
+  while (!Ended(*ffmpeg.begin()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(Ended(*ffmpeg.begin())) << "ffmpeg outlived the recorder";
+  EXPECT_FALSE(fs::exists(work_.Path() / "Ended Clips 第1回.m4a"));
+  if (GetParam() != SIGKILL) {
+    EXPECT_NE(ended.err.find("not kept: Ended Clips 第1回: the run was ended by signal " +
+                             std::to_string(GetParam())),
+              std::string::npos)
+        << ended.err;
+  }
+
+  SetPlaylist(kWholeStream);
+  const RunResult again = Record({"record", "Ended Clips"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Ended Clips 第1回.m4a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedRecorderTest,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
+
+struct DiskCase {
+  std::string name;
+  std::string folder;  // "out" in the working folder, or "history" for the history's
+  std::string mount;   // options of the tmpfs mounted there
+  bool fill;           // filled up to its size before the run
+  std::string message;
+  std::string left;  // the files left in the folder, each followed by '|'
+};
+
+class DiskTest : public RecorderTest, public testing::WithParamInterface<DiskCase> {};
+
+// A folder that cannot take what the run writes (a small tmpfs, mounted in a mount
+// namespace of the run's own): the run says why, and leaves no temporary file.
+TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
+  const DiskCase& c = GetParam();
+  const fs::path folder =
+      c.folder == "out" ? work_.Path() / "out" : data_.Path() / "ondolin";
+  fs::create_directories(folder);
+  const std::string script =
+      "mount -t tmpfs -o \"$2\" tmpfs \"$1\" || exit 99\n"
+      "if [ \"$3\" = fill ]; then cat /dev/zero > \"$1/filler\" 2>/dev/null; fi\n"
+      "shift 3\n\"$@\"\ncode=$?\n"
+      "echo \"left: $(ls -A \"$0\" | grep -v '^filler$' | tr '\\n' '|')\"\nexit $code\n";
+  const RunResult run =
+      Finish(Start({"-m", "sh", "-c", script, folder.string(), folder.string(), c.mount,
+                    c.fill ? "fill" : "", ONDOLIN_RECORD_BINARY, "record", "--dir", "out",
+                    kShortSeries},
+                   {}, "unshare"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("left: " + c.left + "\n"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DiskTest,
+    testing::Values(DiskCase{"FullRecordingFolder", "out", "size=4k", false,
+                             "No space left on device); it will be tried again", ""},
+                    DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
+                             "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.",
+                             ""},
+                    DiskCase{"FullHistoryFolder", "history", "size=16k", true,
+                             "but cannot write the history: cannot write", "history.lock|"},
+                    DiskCase{"ReadOnlyHistoryFolder", "history", "ro", false,
+                             "Read-only file system", ""}),
+    CaseName());
+
 TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
   QProcess* first = Start({"record", "--all", kShortSeries});
   QProcess* second = Start({"record", "--all", kShortSeries});
@@ -481,6 +666,9 @@ TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
   EXPECT_EQ(history.size(), 3u);
   EXPECT_EQ(broadcasts.size(), 3u);
   EXPECT_NE((runs[0].out + runs[1].out).find("nothing new to record"), std::string::npos);
+  EXPECT_NE((runs[0].err + runs[1].err)
+                .find("another ondolin-record run is recording; waiting for it to end"),
+            std::string::npos);
 }
 
 TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {

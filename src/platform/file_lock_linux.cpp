@@ -37,17 +37,21 @@ void SyncFolder(const std::filesystem::path& folder) {
 void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::path temporary = path;
   temporary += ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) ThrowError("cannot create " + temporary.string());
+  // A temporary file that cannot take the whole text is removed, not left behind.
   try {
     WriteAll(fd, bytes, temporary.string());
     if (fsync(fd) != 0) ThrowError("cannot flush " + temporary.string());
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0) ThrowError("cannot write " + temporary.string());
+    if (rename(temporary.c_str(), path.c_str()) != 0) ThrowError("cannot replace " + path.string());
   } catch (...) {
-    close(fd);
+    if (fd >= 0) close(fd);
+    unlink(temporary.c_str());
     throw;
   }
-  if (close(fd) != 0) ThrowError("cannot write " + temporary.string());
-  if (rename(temporary.c_str(), path.c_str()) != 0) ThrowError("cannot replace " + path.string());
   SyncFolder(path.parent_path().empty() ? "." : path.parent_path());
 }
 

@@ -90,11 +90,18 @@ void WaitForProgram(ProcessHandle process);
 
 // What the recorder (ondolin-record) adds; Linux only so far.
 // Runs a program hidden, with its standard output on a pipe: onOutput gets each
-// piece of output as it arrives, until the program closes it; its standard error is
-// discarded. A program that writes nothing for silenceLimit is ended.
+// piece of output as it arrives, until the program closes it; the end of its
+// standard error is kept. A program that writes nothing for silenceLimit is ended.
+// The program ends with the caller: SIGTERM, SIGHUP and SIGINT that reach the caller
+// while it runs are passed on to it (and it is killed when it has not ended two
+// seconds later), and it is killed when the caller dies.
+inline constexpr size_t kErrorOutputLimit = 4096;
 struct ProgramEnd {
   std::optional<int> exitCode;  // none when it could not be run or was ended by a signal
+  int signal = 0;               // the signal that ended it
   bool silent = false;          // ended for writing nothing for silenceLimit
+  std::string errorOutput;      // the last kErrorOutputLimit bytes of its standard error
+  int passedOn = 0;             // a termination signal the caller received and passed on
 };
 ProgramEnd RunProgramReadingOutput(const ProgramStart& start,
                                    const std::function<void(std::string_view)>& onOutput,

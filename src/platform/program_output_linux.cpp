@@ -1,10 +1,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/platform.h"
@@ -16,28 +17,134 @@ namespace platform {
 
 namespace {
 
-// Reads fd until its end, handing each piece to onOutput. When silenceLimit passes
-// without output, ends the process and gives true.
-bool ReadAll(int fd, pid_t process, std::optional<std::chrono::milliseconds> silenceLimit,
-             const std::function<void(std::string_view)>& onOutput) {
-  bool silent = false;
-  char buffer[4096];
-  for (;;) {
-    pollfd readable{fd, POLLIN, 0};
-    const int timeout = silenceLimit && !silent ? static_cast<int>(silenceLimit->count()) : -1;
-    const int ready = poll(&readable, 1, timeout);
-    if (ready == 0) {
-      kill(process, SIGKILL);
-      silent = true;
-      continue;
-    }
-    const ssize_t count = ready < 0 ? -1 : read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      onOutput(std::string_view(buffer, static_cast<size_t>(count)));
-    } else if (count == 0 || errno != EINTR) {
-      return silent;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kForwardedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// How long a program may take to end after a signal passed on to it (ffmpeg may not
+// notice one while a read of its stalled stream blocks) before it is killed.
+constexpr std::chrono::seconds kGraceAfterSignal{2};
+
+// The program running now, and a termination signal this process received while
+// it ran (or before its start was known), which the handler passes on to it.
+std::atomic<pid_t> running{0};
+std::atomic<int> received{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void PassOn(int signal) {
+  received = signal;
+  const pid_t process = running;
+  if (process > 0) kill(process, signal);
+}
+
+// Passes SIGTERM, SIGHUP and SIGINT on to the program from construction to
+// destruction, when the earlier handling comes back.
+class SignalsPassedOn {
+ public:
+  SignalsPassedOn() {
+    received = 0;
+    struct sigaction action {};
+    action.sa_handler = PassOn;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kForwardedSignals); ++i) {
+      sigaction(kForwardedSignals[i], &action, &earlier_[i]);
     }
   }
+  ~SignalsPassedOn() {
+    running = 0;
+    for (size_t i = 0; i < std::size(kForwardedSignals); ++i) {
+      sigaction(kForwardedSignals[i], &earlier_[i], nullptr);
+    }
+  }
+  SignalsPassedOn(const SignalsPassedOn&) = delete;
+  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+ private:
+  struct sigaction earlier_[std::size(kForwardedSignals)];
+};
+
+// In the child, between fork and exec (only async-signal-safe calls): the program
+// is killed when this process ends, however it ends, and gets the pipes. A failed
+// exec writes its errno to report.
+[[noreturn]] void BecomeProgram(const SpawnArguments& spawn, pid_t parent, int output, int error,
+                                int report) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the parent ended before the line above
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int input = open("/dev/null", O_RDONLY);
+  if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+      dup2(error, STDERR_FILENO) < 0) {
+    _exit(127);
+  }
+  execve(spawn.Path(), spawn.Argv(), environ);
+  const int reason = errno;
+  [[maybe_unused]] const ssize_t written = write(report, &reason, sizeof reason);
+  _exit(127);
+}
+
+// True when the child's exec succeeded: report closes without a word.
+bool Started(int report) {
+  int reason = 0;
+  ssize_t count = 0;
+  while ((count = read(report, &reason, sizeof reason)) < 0 && errno == EINTR) {
+  }
+  return count == 0;
+}
+
+// Reads the program's output and error output until both end, handing each piece of
+// output to onOutput and keeping the last kErrorOutputLimit bytes of the errors.
+// When silenceLimit passes without output, ends the process and gives true.
+bool ReadAll(int output, int error, pid_t process,
+             std::optional<std::chrono::milliseconds> silenceLimit,
+             const std::function<void(std::string_view)>& onOutput, std::string& errors) {
+  bool silent = false;
+  bool killed = false;
+  char buffer[4096];
+  pollfd ends[] = {{output, POLLIN, 0}, {error, POLLIN, 0}};
+  auto lastOutput = Clock::now();
+  std::optional<Clock::time_point> graceEnd;  // once a signal has been passed on
+  while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+    if (received != 0 && !graceEnd) graceEnd = Clock::now() + kGraceAfterSignal;
+    std::optional<Clock::time_point> deadline;
+    if (silenceLimit && !killed && ends[0].fd >= 0) deadline = lastOutput + *silenceLimit;
+    if (graceEnd && !killed && (!deadline || *graceEnd < *deadline)) deadline = graceEnd;
+    int timeout = -1;
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    const int ready = poll(ends, 2, timeout);
+    if (ready == 0) {
+      kill(process, SIGKILL);
+      killed = true;
+      silent = deadline != graceEnd;
+      continue;
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return silent;
+    }
+    for (pollfd& end : ends) {
+      if (end.fd < 0 || end.revents == 0) continue;
+      const ssize_t count = read(end.fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        end.fd = -1;  // poll passes over it from now on
+        continue;
+      }
+      const std::string_view piece(buffer, static_cast<size_t>(count));
+      if (&end == &ends[0]) {
+        lastOutput = Clock::now();
+        onOutput(piece);
+      } else {
+        errors += piece;
+        if (errors.size() > kErrorOutputLimit) errors.erase(0, errors.size() - kErrorOutputLimit);
+      }
+    }
+  }
+  return silent;
 }
 
 }  // namespace
@@ -46,27 +153,40 @@ ProgramEnd RunProgramReadingOutput(const ProgramStart& start,
                                    const std::function<void(std::string_view)>& onOutput,
                                    std::optional<std::chrono::milliseconds> silenceLimit) {
   const SpawnArguments spawn(start);
-
-  int output[2];
+  int output[2], error[2], report[2];
   if (pipe2(output, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t process = 0;
-  const int failure = posix_spawn(&process, spawn.Path(), &actions, nullptr, spawn.Argv(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  ProgramEnd end;
-  if (failure == 0) end.silent = ReadAll(output[0], process, silenceLimit, onOutput);
-  close(output[0]);
-  if (failure != 0) return end;
-
-  int status = 0;
-  while (waitpid(process, &status, 0) == -1 && errno == EINTR) {
+  if (pipe2(error, O_CLOEXEC) != 0) {
+    close(output[0]), close(output[1]);
+    return {};
   }
-  if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    close(output[0]), close(output[1]), close(error[0]), close(error[1]);
+    return {};
+  }
+  ProgramEnd end;
+  const SignalsPassedOn passedOn;
+  const pid_t parent = getpid();
+  const pid_t process = fork();
+  if (process == 0) BecomeProgram(spawn, parent, output[1], error[1], report[1]);
+  close(output[1]), close(error[1]), close(report[1]);
+  if (process > 0) {
+    running = process;
+    if (const int signal = received) kill(process, signal);
+  }
+  const bool started = process > 0 && Started(report[0]);
+  close(report[0]);
+  if (started) {
+    end.silent = ReadAll(output[0], error[0], process, silenceLimit, onOutput, end.errorOutput);
+  }
+  close(output[0]), close(error[0]);
+  if (process > 0) {
+    int status = 0;
+    while (waitpid(process, &status, 0) == -1 && errno == EINTR) {
+    }
+    if (started && WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+    if (started && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  }
+  end.passedOn = received;
   return end;
 }
 

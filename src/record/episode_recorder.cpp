@@ -72,7 +72,7 @@ std::vector<std::string> TaggedRecordArguments(const std::string& series,
   if (const auto date = catalogue::ParseBroadcastStartDate(episode.broadcastId)) {
     options.insert(options.end(), {"-metadata", "date=" + *date});
   }
-  return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "quiet", options);
+  return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "error", options);
 }
 
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
@@ -89,18 +89,27 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
       {tools.ffmpeg, arguments, playback::JoinArguments(arguments), true},
       [&](std::string_view piece) { progress.Feed(piece); }, tools.stallLimit);
   const std::optional<int> exitCode = end.exitCode;
+  const std::optional<std::string> cause = ErrorCause(end.errorOutput);
 
   RecordingOutcome outcome;
-  if (end.silent) {
+  outcome.endedBy = end.passedOn;
+  if (end.passedOn) {
+    outcome.failure = "the run was ended by signal " + std::to_string(end.passedOn);
+  } else if (end.silent) {
     outcome.failure = "the stream stalled: ffmpeg reported no progress for " +
                       std::to_string(tools.stallLimit.count()) + " s";
+  } else if (end.signal) {
+    outcome.failure = "ffmpeg was ended by signal " + std::to_string(end.signal);
   } else if (!exitCode) {
-    outcome.failure = "ffmpeg could not be run, or was ended by a signal";
+    outcome.failure = "ffmpeg could not be run";
   } else if (*exitCode != 0) {
     outcome.failure = "ffmpeg ended with exit code " + std::to_string(*exitCode) +
-                      " (is the stream reachable and the folder writable?)";
+                      (cause ? ": " + *cause
+                             : " (is the stream reachable and the folder writable?)");
   } else {
     outcome.failure = Verify(tools, temporary, *episode.seconds, outcome.seconds);
+    // ffmpeg ends well after some failures to write, a full disk among them.
+    if (outcome.failure && cause) *outcome.failure += " (ffmpeg said: " + *cause + ")";
   }
   std::error_code error;
   if (!outcome.failure) std::filesystem::rename(temporary, target, error);

@@ -27,7 +27,8 @@ struct RecordTools {
 // folder keeps the "./" in front, so that no name reads as an option.
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title);
 
-// The window's Record arguments with the output at temporary, the progress report on
+// The window's Record arguments with the output at temporary, ffmpeg's errors on
+// standard error, the progress report on
 // standard output and the episode's tags: programme title, series (album), the air
 // date's text (comment), broadcast identifier, and the start date from it (date,
 // ISO 8601) when it reads; the audio still copied as it is.
@@ -38,6 +39,7 @@ std::vector<std::string> TaggedRecordArguments(const std::string& series,
 struct RecordingOutcome {
   std::optional<std::string> failure;  // why nothing was kept
   double seconds = 0;                  // the kept file's measured length
+  int endedBy = 0;  // a termination signal the run received while ffmpeg ran
 };
 
 // Records episode to target, calling onProgress with the seconds written so far.

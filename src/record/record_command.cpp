@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <system_error>
 
@@ -133,8 +134,10 @@ std::vector<PlannedEpisode> Plan(const std::vector<std::string>& keywords, bool 
 
 // Records one planned episode, showing its progress, and adds it to the history
 // when it is kept. Gives false when it was not kept.
+// A termination signal received during the recording is left in endedBy.
 bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
-                   const std::filesystem::path& folder, History& history, Console& console) {
+                   const std::filesystem::path& folder, History& history, Console& console,
+                   int& endedBy) {
   const SeriesEpisode& episode = item.episode;
   const std::filesystem::path target = RecordingPath(folder, episode.title);
   const int32_t total = episode.seconds.value_or(0);
@@ -156,6 +159,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
     console.out << '\r' << ProgressLine(episode.title, shown, total, kBarWidth) << "  "
                 << (outcome.failure ? "not kept" : "done") << std::endl;
   }
+  endedBy = outcome.endedBy;
   if (outcome.failure) {
     console.messages.ShowMessage("not kept: " + episode.title + ": " + *outcome.failure +
                                  "; it will be tried again on the next run");
@@ -215,8 +219,14 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
         console.out << "would record " << item.episode.title << " ("
                     << FormatLength(item.episode.seconds.value_or(0)) << ") to "
                     << RecordingPath(options.folder, item.episode.title).string() << std::endl;
-      } else if (!RecordPlanned(item, *tools, options.folder, history, console)) {
+      } else if (int endedBy = 0;
+                 !RecordPlanned(item, *tools, options.folder, history, console, endedBy)) {
         failed = true;
+        // ffmpeg has ended and its file is gone: now this run ends as it was told.
+        if (endedBy != 0) {
+          std::signal(endedBy, SIG_DFL);
+          std::raise(endedBy);
+        }
       }
     }
     return failed ? kFailed : kDone;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "record/console.h"
 #include "record/json_lines.h"
+#include "text/utf8.h"
 
 namespace record {
 
@@ -117,6 +119,19 @@ std::optional<std::string> RejectionReason(const ProbedFile& file, int32_t broad
            FormatLength(broadcastSeconds);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ErrorCause(std::string_view errorOutput) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const size_t end = errorOutput.find_last_not_of(kBlanks);
+  if (end == std::string_view::npos) return std::nullopt;
+  const size_t lineStart = errorOutput.find_last_of('\n', end);
+  std::string_view line = errorOutput.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+  line = line.substr(line.find_first_not_of(kBlanks));
+  line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
+  std::string cause = ValidUtf8(Printable(line.substr(0, kMaxCauseBytes)));
+  if (cause.empty()) return std::nullopt;  // a byte-order mark alone
+  return cause;
 }
 
 std::string FormatLength(double seconds) {

@@ -30,6 +30,12 @@ double AllowedDifference(int32_t broadcastSeconds);
 // nothing else, and lasts the broadcast's length within AllowedDifference.
 std::optional<std::string> RejectionReason(const ProbedFile& file, int32_t broadcastSeconds);
 
+// What ffmpeg gave as the cause of its failure: the last line of its error output
+// that holds more than blanks, printable and at most kMaxCauseBytes long; none when
+// it wrote nothing.
+inline constexpr size_t kMaxCauseBytes = 300;
+std::optional<std::string> ErrorCause(std::string_view errorOutput);
+
 // Seconds as "m:ss" or "h:mm:ss".
 std::string FormatLength(double seconds);
 
