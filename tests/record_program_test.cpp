@@ -499,8 +499,6 @@ TEST_F(RecorderTest, BothProgramsReachAServiceOnIpv6) {
   EXPECT_EQ(ipv6.RequestLog().size(), 2u);
 }
 
-// Ended by force in the middle of a recording, a run leaves the history as it was
-// and nothing under the recording's final name; the next run records it.
 // Ended by force in the middle of a recording (its stream stalls after two
 // segments), a run leaves the history as it was and nothing under the recording's
 // final name; the next run records it.
