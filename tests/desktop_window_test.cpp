@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -402,7 +403,10 @@ TEST_F(DesktopWindowTest, PositionAsksThePlayerOnlyWhenAClientAsks) {
                                                     "libvlc_media_player_pause player1",
                                                     "libvlc_media_player_pause player1"}));
   log_.Clear();
-  EXPECT_EQ(Property(QStringLiteral("Position")).toLongLong(), 754'000'000);
+  // The player's clock ran for the moment between the last two clicks.
+  const qlonglong position = Property(QStringLiteral("Position")).toLongLong();
+  EXPECT_GE(position, 754'000'000);
+  EXPECT_LT(position, 755'000'000);
   EXPECT_EQ(log_.Calls(), std::vector<std::string>{"libvlc_media_player_get_time player1"});
   // Position changes all the time and is never announced.
   EXPECT_EQ(Announced().count("Position"), 0u);
@@ -578,7 +582,7 @@ TEST_F(DesktopWindowTest, TheSleepLockGoesWhenTheCountdownEndsByItself) {
 
 struct NotificationCase {
   const char* name;
-  bool ffmpegThere;
+  std::string ffmpeg;  // "fake", "missing" or "fails"
   const char* summary;
   std::vector<std::string> messages;
 };
@@ -587,7 +591,11 @@ class RecordingNotificationTest : public DesktopWindowTest,
                                   public testing::WithParamInterface<NotificationCase> {};
 
 TEST_P(RecordingNotificationTest, TellsTheDesktopThatTheRecordingEnded) {
-  if (!GetParam().ffmpegThere) std::filesystem::remove(fakes_.Path("ffmpeg"));
+  if (GetParam().ffmpeg != "fake") std::filesystem::remove(fakes_.Path("ffmpeg"));
+  if (GetParam().ffmpeg == "fails") {
+    std::ofstream(fakes_.Path("ffmpeg")) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(fakes_.Path("ffmpeg"), std::filesystem::perms::owner_all);
+  }
   Record(1);
   ASSERT_TRUE(ProcessEventsUntil([&] { return !notifications_.received.empty(); }));
   const FakeNotifications::Notification& told = notifications_.received.front();
@@ -604,10 +612,12 @@ TEST_P(RecordingNotificationTest, TellsTheDesktopThatTheRecordingEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordingNotificationTest,
-    testing::Values(NotificationCase{"finished", true, "Recording ended", {}},
-                    NotificationCase{"ffmpeg_missing", false,
+    testing::Values(NotificationCase{"finished", "fake", "Recording ended", {}},
+                    NotificationCase{"ffmpeg_missing", "missing",
                                      "Recording failed: ffmpeg could not be started",
-                                     {"exec error"}}),
+                                     {"exec error"}},
+                    NotificationCase{"ffmpeg_failed", "fails",
+                                     "Recording failed: ffmpeg ended with exit code 3", {}}),
     CaseName());
 
 // The program itself, started beside the window under test, which already owns the

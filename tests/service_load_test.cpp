@@ -278,8 +278,11 @@ TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
   for (size_t i = 0; i < connections; ++i) {
     ASSERT_TRUE(drippers.Add(std::make_unique<Dripper>(service.Port(), c.drip))) << "client " << i;
   }
-  // Once the service has taken every connection, they are all ahead of the download.
-  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + connections; }));
+  // Once the service has taken every connection still open, they are all ahead of
+  // the download. (On a slow machine the first drippers may already have been cut
+  // while the last ones were being made.)
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + drippers.Open(); }));
+  ASSERT_GT(drippers.Open(), 0u) << "every dripper was cut before the download could start";
 
   std::string failure;
   const auto took = TimeOfOneDownload(service, failure);

@@ -22,9 +22,12 @@ QString FullName(const std::string& fileName) {
 RecordingNotifier::RecordingNotifier(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
 void RecordingNotifier::Ended(playback::RecordingEnd end, const std::string& fileName) const {
-  const bool finished = end == playback::RecordingEnd::kFinished;
-  const QString summary = finished ? QStringLiteral("Recording ended")
-                                   : QStringLiteral("Recording failed: ffmpeg could not be started");
+  const QString summary =
+      end == playback::RecordingEnd::kStartFailed
+          ? QStringLiteral("Recording failed: ffmpeg could not be started")
+      : end.exitCode != 0
+          ? QStringLiteral("Recording failed: ffmpeg ended with exit code %1").arg(end.exitCode)
+          : QStringLiteral("Recording ended");
   QDBusMessage notify = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"),
       QStringLiteral("/org/freedesktop/Notifications"),

@@ -85,8 +85,10 @@ struct ProgramStart {
 using ProcessHandle = long long;
 // None when the program cannot be run (missing, not executable, refused).
 std::optional<ProcessHandle> StartProgram(const ProgramStart& start);
-// Waits without a time limit for the program's end and gives the handle back.
-void WaitForProgram(ProcessHandle process);
+// Waits without a time limit for the program's end, gives the handle back and returns
+// its exit code (on Linux 128 plus the signal's number for one that a signal ended;
+// 0 where the system gave no process to wait for).
+int WaitForProgram(ProcessHandle process);
 
 // What the recorder (ondolin-record) adds; Linux only so far.
 // Runs a program hidden, with its standard output on a pipe: onOutput gets each

@@ -153,10 +153,11 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
   return process;
 }
 
-void WaitForProgram(ProcessHandle process) {
+int WaitForProgram(ProcessHandle process) {
   int status = 0;
   while (waitpid(static_cast<pid_t>(process), &status, 0) == -1 && errno == EINTR) {
   }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 void CloseSocket(long long socket) { ::close(static_cast<int>(socket)); }

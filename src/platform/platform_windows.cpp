@@ -158,10 +158,13 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start) {
   return reinterpret_cast<intptr_t>(info.hProcess);
 }
 
-void WaitForProgram(ProcessHandle process) {
-  if (process == 0) return;  // the shell gave no process to wait for
+int WaitForProgram(ProcessHandle process) {
+  if (process == 0) return 0;  // the shell gave no process to wait for
   WaitForSingleObject(HandleOf(process), INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(HandleOf(process), &exitCode);
   CloseHandle(HandleOf(process));
+  return static_cast<int>(exitCode);
 }
 
 void CloseSocket(long long socket) { closesocket(static_cast<SOCKET>(socket)); }

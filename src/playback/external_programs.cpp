@@ -17,8 +17,7 @@ void RunRecording(const platform::ProgramStart& start, const RecordingEndHandOve
     handOver(RecordingEnd::kStartFailed);
     return;
   }
-  platform::WaitForProgram(*process);
-  handOver(RecordingEnd::kFinished);
+  handOver(RecordingEnd(RecordingEnd::kFinished, platform::WaitForProgram(*process)));
 }
 
 void StartRecordingThread(platform::ProgramStart start, RecordingEndHandOver handOver) {

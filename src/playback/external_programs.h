@@ -8,8 +8,18 @@
 
 namespace playback {
 
-// How a recording ended: ffmpeg ran and is gone, or it could not be started.
-enum class RecordingEnd { kFinished, kStartFailed };
+// How a recording ended: ffmpeg ran and is gone (with its exit code), or it could
+// not be started.
+struct RecordingEnd {
+  enum How { kFinished, kStartFailed };
+  // Not explicit: a How alone is an end, with exit code 0.
+  RecordingEnd(How way, int code = 0) : how(way), exitCode(code) {}
+  bool operator==(How other) const { return how == other; }
+  bool operator==(const RecordingEnd&) const = default;
+
+  How how;
+  int exitCode;  // ffmpeg's, when it finished
+};
 
 // Hands the end of a recording over to the window's thread. The recording thread
 // calls it, possibly after the window is gone; it must then do nothing harmful.
