@@ -36,6 +36,9 @@ fs::path ProgramFolder() {
   return fs::path(path).parent_path();
 }
 
+// Removed with its contents when nothing holds them (a loaded module stays until the
+// process ends). Wine gives a later run the same process ids, so a name in use is
+// passed over.
 TempFolder::TempFolder() {
   static int count = 0;
   do {

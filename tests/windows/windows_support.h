@@ -8,30 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.h"  // made here by Windows' own calls (windows_support.cpp)
+
 // UTF-8 of wide text, and back, by Windows itself rather than by the layer under test.
 std::string Utf8(std::wstring_view wide);
 std::wstring Wide(std::string_view utf8);
 
 // The folder of this test program, where the helper programs are built.
 std::filesystem::path ProgramFolder();
-
-// A fresh folder under the system's temporary folder, removed with its contents
-// when nothing holds them (a loaded module stays until the process ends). Wine
-// gives a later run the same process ids, so a name in use is passed over.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Writes bytes to a file below the folder, creating its parent folders.
-  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string ReadFile(const std::filesystem::path& path);
 
