@@ -329,17 +329,17 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     return;
   }
-  ShowCountdown(tick->remaining, tick->barPosition, tick->clock);
+  ShowCountdown(*tick);
   if (tick->remaining < 0) {
     Timer1->stop();
     TellPlaybackChanged();
   }
 }
 
-void TForm1::ShowCountdown(int32_t remaining, int64_t barPosition, const std::string& clock) {
-  ProgressBar1->SetPosition(barPosition);
-  SetCaption(Label4, QString::fromStdString(clock));
-  SetCaption(Label2, QString::number(remaining));
+void TForm1::ShowCountdown(const playback::CountdownTick& countdown) {
+  ProgressBar1->SetPosition(countdown.barPosition);
+  SetCaption(Label4, QString::fromStdString(countdown.clock));
+  SetCaption(Label2, QString::number(countdown.remaining));
 }
 
 void TForm1::TellPlaybackChanged() {
@@ -368,8 +368,7 @@ int64_t TForm1::SeekVlc(int64_t milliseconds) {
   // asked for, as a tick would show it. A paused or finished countdown stays as it is.
   if (VlcCountdownRuns() && length > 0) {
     const auto remaining = static_cast<int32_t>(length - position / kMillisecondsPerSecond);
-    ShowCountdown(remaining, int64_t{ProgressBar1->Max()} - remaining,
-                  playback::FormatClock(remaining));
+    ShowCountdown(playback::CountdownAt(remaining, ProgressBar1->Max()));
   }
   return position;
 }

@@ -24,6 +24,7 @@
 #include "catalogue/fetch_document.h"
 #include "net/http_client.h"
 #include "messages/message_boxes.h"
+#include "playback/countdown.h"
 #include "playback/external_programs.h"
 
 // What the window needs from the program around it.
@@ -116,7 +117,7 @@ class TForm1 : public QWidget {
   void PlayWithVlc();
   // Switches the countdown on; a running countdown keeps its period.
   void SwitchCountdownOn();
-  void ShowCountdown(int32_t remaining, int64_t barPosition, const std::string& clock);
+  void ShowCountdown(const playback::CountdownTick& countdown);
   void TellPlaybackChanged();
   // Label9 and the spinner: a recording under way or none. Window's thread only.
   void ShowRecording(bool underWay);

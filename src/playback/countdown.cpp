@@ -27,14 +27,17 @@ std::string FormatClock(int32_t seconds) {
   return text;
 }
 
+CountdownTick CountdownAt(int32_t remaining, int32_t barMaximum) {
+  return CountdownTick{remaining, int64_t{barMaximum} - remaining, FormatClock(remaining)};
+}
+
 std::optional<CountdownTick> TickCountdown(std::string_view remainingText, int32_t barMaximum) {
   int32_t shown = 0;
   const char* end = remainingText.data() + remainingText.size();
   const auto [stop, error] = std::from_chars(remainingText.data(), end, shown);
   if (error != std::errc() || stop != end) return std::nullopt;
   if (shown == std::numeric_limits<int32_t>::min()) return std::nullopt;
-  const int32_t remaining = shown - 1;
-  return CountdownTick{remaining, int64_t{barMaximum} - remaining, FormatClock(remaining)};
+  return CountdownAt(shown - 1, barMaximum);
 }
 
 }  // namespace playback
