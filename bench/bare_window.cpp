@@ -102,7 +102,7 @@ QWidget* Make(const Control& control, QWidget& window) {
       break;
   }
   widget->setGeometry(control.left, control.top, control.width, control.height);
-  if (control.fontHeight != 11) widget->setFont(TahomaFont(control.fontHeight));
+  if (control.fontHeight != 11) widget->setFont(app::TahomaFont(control.fontHeight));
   widget->setVisible(control.kind != Kind::HiddenLabel && control.kind != Kind::HiddenButton);
   return widget;
 }
@@ -112,17 +112,17 @@ QWidget* Make(const Control& control, QWidget& window) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 3) return 1;
-  ApplyWindowLook();
-  ReportFirstPaintWhenAsked(application);
+  app::ApplyWindowLook();
+  app::ReportFirstPaintWhenAsked(application);
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("Ondolin"));
   window.resize(919, 545);
-  window.setFont(TahomaFont(11));
+  window.setFont(app::TahomaFont(11));
   for (const Control& control : kControls) Make(control, window);
   auto* record = new QRadioButton(QStringLiteral("Record"), &window);
   record->setGeometry(750, 358, 113, 17);
-  record->setFont(TahomaFont(16, true));
+  record->setFont(app::TahomaFont(16, true));
   QPalette recordColours = record->palette();
   recordColours.setColor(QPalette::WindowText, Qt::red);
   recordColours.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -132,18 +132,18 @@ int main(int argc, char** argv) {
   auto* keyword = new QComboBox(&window);
   keyword->setGeometry(52, 30, 181, 27);
   keyword->setEditable(true);
-  keyword->setFont(TahomaFont(16));
+  keyword->setFont(app::TahomaFont(16));
   keyword->addItem(QString::fromUtf8(argv[2]));
   auto* series = new QListWidget(&window);
   series->setGeometry(48, 80, 625, 242);
-  series->setFont(TahomaFont(16));
+  series->setFont(app::TahomaFont(16));
   std::ifstream titles(argv[1]);
   for (std::string title; std::getline(titles, title);)
     series->addItem(QString::fromStdString(title));
   series->sortItems();
   auto* count = new QLabel(QString::number(series->count()), &window);
   count->setGeometry(696, 160, 40, 19);
-  count->setFont(TahomaFont(16));
+  count->setFont(app::TahomaFont(16));
 
   window.show();
   return application.exec();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalogue/corner_search.h"
-#include "catalogue/episode_list.h"
 #include "catalogue_documents.h"
+#include "documents/episode_list.h"
 
 // Every allocation is counted, so that a benchmark can tell the most memory a walk
 // held at once.
@@ -144,9 +144,9 @@ void BM_RawSeries(benchmark::State& state) {
   SetBytes(state, text);
 }
 
-class CountingListener : public catalogue::EpisodeListener {
+class CountingListener : public documents::EpisodeListener {
  public:
-  void AddLine(catalogue::EpisodeLine line) override { lines += line.text.size() > 0; }
+  void AddLine(documents::EpisodeLine line) override { lines += line.text.size() > 0; }
   void SetBroadcastSeconds(int32_t seconds) override { total += seconds; }
   int64_t lines = 0, total = 0;
 };
@@ -154,8 +154,8 @@ class CountingListener : public catalogue::EpisodeListener {
 void BM_EpisodeList(benchmark::State& state) {
   const std::string& text = SeriesOf(state.range(0));
   CountingListener listener;
-  std::vector<catalogue::Episode> episodes;
-  const auto load = [&] { catalogue::LoadEpisodes(text, episodes, listener); };
+  std::vector<documents::Episode> episodes;
+  const auto load = [&] { documents::LoadEpisodes(text, episodes, listener); };
   for (auto _ : state) load();
   state.counters["held_per_document_byte"] =
       static_cast<double>(PeakHeldDuring(load)) / static_cast<double>(text.size());

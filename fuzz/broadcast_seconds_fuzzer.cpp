@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "catalogue/broadcast_duration.h"
+#include "documents/broadcast_duration.h"
 #include "fuzz_checks.h"
 #include "text/utf16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view identifier(reinterpret_cast<const char*>(data), size);
   try {
-    if (catalogue::ParseBroadcastSeconds(identifier) < 0) {
+    if (documents::ParseBroadcastSeconds(identifier) < 0) {
       std::fprintf(stderr, "A broadcast length is negative\n");
       std::abort();
     }
-  } catch (const catalogue::DateTimeConversionError& error) {
+  } catch (const documents::DateTimeConversionError& error) {
     RequireUtf8(error.what(), "A date-time error");
   }
-  static_cast<void>(catalogue::ParseIsoDateTime(Utf16FromUtf8(identifier)));
+  static_cast<void>(documents::ParseIsoDateTime(text::Utf16FromUtf8(identifier)));
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "catalogue/corner_search.h"
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 #include "fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RequireUtf8(entry.key.siteId, "A site id");
       RequireUtf8(entry.key.cornerSiteId, "A corner site id");
     });
-  } catch (const catalogue::JsonReaderError&) {
-  } catch (const catalogue::InvalidCastError&) {
+  } catch (const documents::JsonReaderError&) {
+  } catch (const documents::InvalidCastError&) {
   } catch (const catalogue::KeywordError&) {
   }
   return 0;

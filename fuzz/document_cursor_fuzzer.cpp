@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 #include "fuzz_checks.h"
 
 namespace {
 
-using catalogue::DocumentCursor;
-using catalogue::InvalidCastError;
+using documents::DocumentCursor;
+using documents::InvalidCastError;
 
 // Paths that reach the arrays the program reads, in the order a walk asks for them
 // and out of it, and paths that do not read as a name and an index.
@@ -38,9 +38,9 @@ void ReadValue(const DocumentCursor& cursor) {
 void Walk(std::string_view document) {
   for (const std::string_view array : {"corners", "episodes"}) {
     try {
-      catalogue::DocumentWalk(document, array,
+      documents::DocumentWalk(document, array,
                               [](DocumentCursor& cursor, size_t) { ReadValue(cursor); });
-    } catch (const catalogue::JsonReaderError&) {
+    } catch (const documents::JsonReaderError&) {
     }
   }
 }
@@ -77,7 +77,7 @@ bool Run(DocumentCursor& cursor, uint8_t operation) {
         break;
     }
   } catch (const InvalidCastError&) {
-  } catch (const catalogue::JsonReaderError&) {
+  } catch (const documents::JsonReaderError&) {
     return false;
   }
   return true;

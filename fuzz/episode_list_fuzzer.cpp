@@ -4,16 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/broadcast_duration.h"
-#include "catalogue/document_cursor.h"
-#include "catalogue/episode_list.h"
+#include "documents/broadcast_duration.h"
+#include "documents/document_cursor.h"
+#include "documents/episode_list.h"
 #include "fuzz_checks.h"
 
 namespace {
 
-class CheckingListener : public catalogue::EpisodeListener {
+class CheckingListener : public documents::EpisodeListener {
  public:
-  void AddLine(catalogue::EpisodeLine line) override { RequireUtf8(line.text, "An episode line"); }
+  void AddLine(documents::EpisodeLine line) override { RequireUtf8(line.text, "An episode line"); }
   void SetBroadcastSeconds(int32_t seconds) override {
     if (seconds < 0) std::abort();  // a length is never negative
   }
@@ -23,17 +23,17 @@ class CheckingListener : public catalogue::EpisodeListener {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view document(reinterpret_cast<const char*>(data), size);
-  std::vector<catalogue::Episode> episodes;
+  std::vector<documents::Episode> episodes;
   CheckingListener listener;
   try {
-    catalogue::LoadEpisodes(document, episodes, listener);
-  } catch (const catalogue::JsonReaderError&) {
-  } catch (const catalogue::InvalidCastError&) {
-  } catch (const catalogue::DateTimeConversionError& error) {
+    documents::LoadEpisodes(document, episodes, listener);
+  } catch (const documents::JsonReaderError&) {
+  } catch (const documents::InvalidCastError&) {
+  } catch (const documents::DateTimeConversionError& error) {
     RequireUtf8(error.what(), "A date-time error");
   }
   // What was read before an error stays with the caller, so it must be sound too.
-  for (const catalogue::Episode& episode : episodes) {
+  for (const documents::Episode& episode : episodes) {
     RequireUtf8(episode.title, "An episode title");
     RequireUtf8(episode.streamUrl, "A stream address");
   }

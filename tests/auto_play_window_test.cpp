@@ -49,9 +49,9 @@ class AutoPlayWindowTest : public WindowTest {
   // Builds the window without showing it, so that what the start-up did is seen
   // as it stands before the window first appears.
   void Construct() {
-    form_ = std::make_unique<TForm1>(FormEnvironment{state_, messages_,
-                                                     [this] { endRequested_ = true; }, work_.Path(),
-                                                     noFfmpeg_.Path().string()});
+    form_ = std::make_unique<app::TForm1>(
+        app::FormEnvironment{state_, messages_, [this] { endRequested_ = true; }, work_.Path(),
+                             noFfmpeg_.Path().string()});
   }
   size_t SeriesRequests() const {
     size_t count = 0;

@@ -1,4 +1,4 @@
-#include "catalogue/broadcast_duration.h"
+#include "documents/broadcast_duration.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using catalogue::ParseBroadcastSeconds;
+using documents::ParseBroadcastSeconds;
 
 struct DurationCase {
   const char* name;
@@ -21,7 +21,7 @@ class BroadcastDurationTest : public testing::TestWithParam<DurationCase> {};
 TEST_P(BroadcastDurationTest, ReadsTheLengthBetweenTheTwoTimes) {
   const DurationCase& c = GetParam();
   if (c.seconds < 0) {
-    EXPECT_THROW(ParseBroadcastSeconds(c.identifier), catalogue::DateTimeConversionError);
+    EXPECT_THROW(ParseBroadcastSeconds(c.identifier), documents::DateTimeConversionError);
   } else {
     EXPECT_EQ(ParseBroadcastSeconds(c.identifier), c.seconds);
   }
@@ -84,7 +84,7 @@ TEST(BroadcastDurationTest, ReadsTheStartDateInTheIdentifiersOwnOffset) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(catalogue::ParseBroadcastStartDate(c.identifier), c.date) << c.identifier;
+    EXPECT_EQ(documents::ParseBroadcastStartDate(c.identifier), c.date) << c.identifier;
   }
 }
 
@@ -92,7 +92,7 @@ TEST(BroadcastDurationTest, CutsTheStartInUtf16Units) {
   try {
     ParseBroadcastSeconds("X;2025-07-20T10:00:00+09番_2025-07-20T10:15:00+09:00");
     ADD_FAILURE() << "no conversion error";
-  } catch (const catalogue::DateTimeConversionError& error) {
+  } catch (const documents::DateTimeConversionError& error) {
     EXPECT_STREQ(error.what(),
                  "'2025-07-20T10:00:00+09番_2' is not a valid ISO 8601 date and time");
   }

@@ -2,8 +2,8 @@
 
 #include <QProcess>
 
+#include "documents/catalogue_address.h"
 #include "settings/local_settings.h"
-#include "catalogue/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 
 namespace {
@@ -33,9 +33,9 @@ TEST(CatalogueHostTest, ReadsTheFirstLineOrFallsBackToTheDemoService) {
 }
 
 TEST(CatalogueAddressTest, PercentEncodesTheIdsOnly) {
-  EXPECT_EQ(catalogue::SeriesAddress("h:1", "AB12", "01"),
+  EXPECT_EQ(documents::SeriesAddress("h:1", "AB12", "01"),
             "https://h:1/radio-api/app/v1/web/ondemand/series?site_id=AB12&corner_site_id=01");
-  EXPECT_EQ(catalogue::PercentEncode("a-b_c.d~e f&g=h#i/é"), "a-b_c.d~e%20f%26g%3Dh%23i%2F%C3%A9");
+  EXPECT_EQ(documents::PercentEncode("a-b_c.d~e f&g=h#i/é"), "a-b_c.d~e%20f%26g%3Dh%23i%2F%C3%A9");
 }
 
 TEST(CatalogueAddressTest, TakesOnlyAHostWithAnOptionalPort) {
@@ -78,18 +78,18 @@ TEST(CatalogueAddressTest, TakesOnlyAHostWithAnOptionalPort) {
       {"ホスト.example", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(catalogue::IsCatalogueHost(c.host), c.valid) << c.host;
-    EXPECT_EQ(catalogue::IsCatalogueAddress(catalogue::NewArrivalsAddress(c.host)), c.valid)
+    EXPECT_EQ(documents::IsCatalogueHost(c.host), c.valid) << c.host;
+    EXPECT_EQ(documents::IsCatalogueAddress(documents::NewArrivalsAddress(c.host)), c.valid)
         << c.host;
-    EXPECT_EQ(catalogue::IsCatalogueAddress(catalogue::SeriesAddress(c.host, "a/b?c", "#&=")),
+    EXPECT_EQ(documents::IsCatalogueAddress(documents::SeriesAddress(c.host, "a/b?c", "#&=")),
               c.valid)
         << c.host;
   }
-  EXPECT_FALSE(catalogue::IsCatalogueAddress("https://localhost:1/x"));
-  EXPECT_FALSE(catalogue::IsCatalogueAddress(
+  EXPECT_FALSE(documents::IsCatalogueAddress("https://localhost:1/x"));
+  EXPECT_FALSE(documents::IsCatalogueAddress(
       "https://h/radio-api/app/v1/web/ondemand/series?site_id=a&corner_site_id=b#x"));
   EXPECT_FALSE(
-      catalogue::IsCatalogueAddress("http://h/radio-api/app/v1/web/ondemand/corners/new_arrivals"));
+      documents::IsCatalogueAddress("http://h/radio-api/app/v1/web/ondemand/corners/new_arrivals"));
 }
 
 // Runs ondolin-catalogue with arguments; its exit code and what it wrote to stderr.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 #include "support/case_name.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST(CornerSearchStopTest, StopsAtAWrongKindAfterListingWhatCameBefore) {
   std::vector<std::string> listed;
   EXPECT_THROW(catalogue::SearchCorners(document, pattern,
                                         [&](CornerEntry entry) { listed.push_back(entry.title); }),
-               catalogue::InvalidCastError);
+               documents::InvalidCastError);
   EXPECT_EQ(listed, std::vector<std::string>{"abc first"});
 }
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogue/catalogue_address.h"
 #include "catalogue/corner_search.h"
-#include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
+#include "documents/catalogue_address.h"
+#include "documents/episode_list.h"
 #include "support/demo_service.h"
 #include "support/recording_messages.h"
 
@@ -23,8 +23,8 @@ std::string Read(const std::filesystem::path& file) {
   return catalogue::DocumentText(bytes.str());
 }
 
-struct Counting : catalogue::EpisodeListener {
-  void AddLine(catalogue::EpisodeLine) override { ++lines; }
+struct Counting : documents::EpisodeListener {
+  void AddLine(documents::EpisodeLine) override { ++lines; }
   void SetBroadcastSeconds(int32_t value) override { seconds = value; }
   int lines = 0;
   int32_t seconds = 0;
@@ -43,9 +43,9 @@ TEST(DemoCatalogueTest, EveryCornerAndSeriesReadsCleanly) {
     const auto file =
         demo / "series" / (corner.key.siteId + "_" + corner.key.cornerSiteId + ".json");
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
-    std::vector<catalogue::Episode> episodes;
+    std::vector<documents::Episode> episodes;
     Counting load;
-    catalogue::LoadEpisodes(Read(file), episodes, load);
+    documents::LoadEpisodes(Read(file), episodes, load);
     EXPECT_GE(load.lines, 3);
     EXPECT_LE(load.lines, 30);
     // Short Test Clips' broadcasts last 20 to 40 seconds, for quick recording tests.
@@ -76,10 +76,10 @@ TEST(DemoCatalogueTest, TheDocumentedKeywordsMatchAsPromised) {
 TEST(DemoCatalogueTest, EpisodesPlayFromTheServicesOwnStreamPort) {
   const DemoCatalogueService demo;
   const CatalogueServiceProcess& service = demo.Service();
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  net::HttpClient client(CatalogueServiceProcess::CaFile());
   RecordingMessages messages;
   const auto corners =
-      catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages);
+      catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages);
   ASSERT_TRUE(corners) << messages.messages.front();
   std::vector<catalogue::CornerEntry> found;
   catalogue::KeywordPattern shortClips("^Short Test Clips$");
@@ -89,12 +89,12 @@ TEST(DemoCatalogueTest, EpisodesPlayFromTheServicesOwnStreamPort) {
   ASSERT_EQ(found.size(), 1u);
   const auto series = catalogue::FetchDocument(
       client,
-      catalogue::SeriesAddress(service.Host(), found[0].key.siteId, found[0].key.cornerSiteId),
+      documents::SeriesAddress(service.Host(), found[0].key.siteId, found[0].key.cornerSiteId),
       messages);
   ASSERT_TRUE(series) << messages.messages.front();
-  std::vector<catalogue::Episode> episodes;
+  std::vector<documents::Episode> episodes;
   Counting load;
-  catalogue::LoadEpisodes(*series, episodes, load);
+  documents::LoadEpisodes(*series, episodes, load);
   ASSERT_FALSE(episodes.empty());
   for (const auto& episode : episodes) {
     EXPECT_TRUE(episode.streamUrl.starts_with(service.StreamBase() + "/")) << episode.streamUrl;

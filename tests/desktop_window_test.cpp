@@ -74,8 +74,8 @@ class DesktopWindowTest : public WindowTest {
     RegisterVlcFolder(*xdg_, FakeVlcFolder(VlcVariant()));
     work_.Write("ffmpegdir.txt", fakes_.Folder());
     OpenTheOneSeries(kEpisodes);
-    desktop_ = std::make_unique<DesktopIntegration>(
-        *form_, DesktopBuses{session_.Connect(), system_.Connect()});
+    desktop_ = std::make_unique<app::DesktopIntegration>(
+        *form_, app::DesktopBuses{session_.Connect(), system_.Connect()});
     client_ = session_.Connect();
     changes_ = std::make_unique<SignalLog>(client_, kPath, kProperties,
                                            QStringLiteral("PropertiesChanged"));
@@ -100,7 +100,9 @@ class DesktopWindowTest : public WindowTest {
   QVariant Property(const QString& name, const QString& interface = kPlayer) {
     return ReadProperty(client_, kService, kPath, interface, name);
   }
-  std::string Status() { return Property(QStringLiteral("PlaybackStatus")).toString().toStdString(); }
+  std::string Status() {
+    return Property(QStringLiteral("PlaybackStatus")).toString().toStdString();
+  }
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
                     const QString& interface = kPlayer) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, interface, method);
@@ -108,8 +110,8 @@ class DesktopWindowTest : public WindowTest {
     return CallAndWait(client_, call);
   }
   void SetVolume(double volume) {
-    QDBusMessage set = QDBusMessage::createMethodCall(kService, kPath, kProperties,
-                                                      QStringLiteral("Set"));
+    QDBusMessage set =
+        QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
     set << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(volume));
     EXPECT_EQ(CallAndWait(client_, set).type(), QDBusMessage::ReplyMessage);
   }
@@ -148,23 +150,22 @@ class DesktopWindowTest : public WindowTest {
   QDBusConnection client_{QString()};
   std::unique_ptr<SignalLog> changes_;
   std::unique_ptr<SignalLog> seeks_;
-  std::unique_ptr<DesktopIntegration> desktop_;  // before the window goes
+  std::unique_ptr<app::DesktopIntegration> desktop_;  // before the window goes
 };
 
-const std::map<std::string, std::string> kT1{
-    {"mpris:trackid", "path /org/ondolin/Ondolin/Track/1"},
-    {"xesam:title", "T1"},
-    {"xesam:album", "Series"},
-    {"mpris:length", "3000000000"},
-    {"xesam:url", "http://x/T1.m3u8"}};
+const std::map<std::string, std::string> kT1{{"mpris:trackid", "path /org/ondolin/Ondolin/Track/1"},
+                                             {"xesam:title", "T1"},
+                                             {"xesam:album", "Series"},
+                                             {"mpris:length", "3000000000"},
+                                             {"xesam:url", "http://x/T1.m3u8"}};
 
 TEST_F(DesktopWindowTest, StatusMetadataAndVolumeFollowTheWindow) {
   auto qa = kT1;
   qa["mpris:trackid"] = "path /org/ondolin/Ondolin/Track/2";
   qa["xesam:title"] = "Q&A";
   qa["xesam:url"] = "http://x/QA.m3u8";
-  const std::string all[] = {"PlaybackStatus", "Metadata", "CanPlay", "CanPause", "CanSeek",
-                             "CanControl"};
+  const std::string all[] = {"PlaybackStatus", "Metadata", "CanPlay",
+                             "CanPause",       "CanSeek",  "CanControl"};
 
   struct Step {
     const char* name;
@@ -177,14 +178,20 @@ TEST_F(DesktopWindowTest, StatusMetadataAndVolumeFollowTheWindow) {
   const std::vector<Step> steps = {
       {"before a start", [] {}, "Stopped", {}, "1", {}},
       {"started", [&] { Start(0); }, "Playing", kT1, "1", {std::begin(all), std::end(all)}},
-      {"paused by the button", [&] { form_->Pause->click(); }, "Paused", kT1, "1",
+      {"paused by the button",
+       [&] { form_->Pause->click(); },
+       "Paused",
+       kT1,
+       "1",
        {"PlaybackStatus"}},
-      {"slider moved", [&] { form_->TrackBar1->setValue(55); }, "Paused", kT1, "0.55",
-       {"Volume"}},
+      {"slider moved", [&] { form_->TrackBar1->setValue(55); }, "Paused", kT1, "0.55", {"Volume"}},
       // A new start plays, though the button still reads Resume.
-      {"started again", [&] { Start(1); }, "Playing", qa, "0.55",
-       {"PlaybackStatus", "Metadata"}},
-      {"stopped by the button", [&] { form_->Button2->click(); }, "Stopped", {}, "0.55",
+      {"started again", [&] { Start(1); }, "Playing", qa, "0.55", {"PlaybackStatus", "Metadata"}},
+      {"stopped by the button",
+       [&] { form_->Button2->click(); },
+       "Stopped",
+       {},
+       "0.55",
        {std::begin(all), std::end(all)}},
   };
   for (const Step& step : steps) {
@@ -193,7 +200,8 @@ TEST_F(DesktopWindowTest, StatusMetadataAndVolumeFollowTheWindow) {
     EXPECT_EQ(Status(), step.status);
     const QVariant metadata = Property(QStringLiteral("Metadata"));
     std::map<std::string, std::string> shown;
-    for (const auto& [key, value] : qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).toStdMap()) {
+    for (const auto& [key, value] :
+         qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).toStdMap()) {
       shown[key.toStdString()] = Shown(value);
     }
     EXPECT_EQ(shown, step.metadata);
@@ -260,10 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"play_while_playing", "playing", "Play", "Playing", "Pause", true, {}},
         MethodCase{"stop_while_playing", "playing", "Stop", "Stopped", "Pause", false,
                    StopCalls(1)},
-        MethodCase{"stop_while_paused", "paused", "Stop", "Stopped", "Resume", false,
-                   StopCalls(1)},
-        MethodCase{"play_pause_without_a_player", "nothing", "PlayPause", "Stopped", "Pause",
-                   false, {}},
+        MethodCase{"stop_while_paused", "paused", "Stop", "Stopped", "Resume", false, StopCalls(1)},
+        MethodCase{
+            "play_pause_without_a_player", "nothing", "PlayPause", "Stopped", "Pause", false, {}},
         MethodCase{"play_without_a_player", "nothing", "Play", "Stopped", "Pause", false, {}},
         MethodCase{"stop_without_a_player", "nothing", "Stop", "Stopped", "Pause", false, {}},
         MethodCase{"next_has_nowhere_to_go", "playing", "Next", "Playing", "Pause", true, {}}),
@@ -328,7 +335,8 @@ TEST_P(DesktopSeekTest, MovesThePlayerAndTellsTheCountdown) {
 
   QVariantList arguments;
   if (c.method == std::string("SetPosition")) {
-    arguments << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/ondolin/Ondolin/Track/1")));
+    arguments << QVariant::fromValue(
+        QDBusObjectPath(QStringLiteral("/org/ondolin/Ondolin/Track/1")));
   }
   arguments << c.microseconds;
   EXPECT_EQ(Call(QString::fromLatin1(c.method), arguments).type(), QDBusMessage::ReplyMessage);
@@ -359,22 +367,22 @@ TEST_P(DesktopSeekTest, MovesThePlayerAndTellsTheCountdown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesktopSeekTest,
-    testing::Values(
-        SeekCase{"to_ten_minutes", "playing", "SetPosition", 600'000'000, 600'000, true, "2400",
-                 "40:00", 600},
-        SeekCase{"past_the_end", "playing", "SetPosition", 4'000'000'000, 3'000'000, true, "0",
-                 " 0:00", 3000},
-        SeekCase{"below_the_start", "playing", "SetPosition", -5'000'000, 0, true, "3000",
-                 "50:00", 0},
-        // The fake's clock has just started: a minute back lands on the start.
-        SeekCase{"a_minute_back_from_the_start", "playing", "Seek", -60'000'000, 0, true, "3000",
-                 "50:00", 0},
-        // Paused at ten minutes: the clock stands still, and so does the countdown.
-        SeekCase{"half_a_minute_on_while_paused", "paused", "Seek", 30'000'000, 630'000, false, "",
-                 "", 0},
-        SeekCase{"after_the_countdown_ended", "ended", "SetPosition", 600'000'000, 600'000, false,
-                 "", "", 0},
-        SeekCase{"without_a_player", "nothing", "SetPosition", 600'000'000, -1, false, "", "", 0}),
+    testing::Values(SeekCase{"to_ten_minutes", "playing", "SetPosition", 600'000'000, 600'000, true,
+                             "2400", "40:00", 600},
+                    SeekCase{"past_the_end", "playing", "SetPosition", 4'000'000'000, 3'000'000,
+                             true, "0", " 0:00", 3000},
+                    SeekCase{"below_the_start", "playing", "SetPosition", -5'000'000, 0, true,
+                             "3000", "50:00", 0},
+                    // The fake's clock has just started: a minute back lands on the start.
+                    SeekCase{"a_minute_back_from_the_start", "playing", "Seek", -60'000'000, 0,
+                             true, "3000", "50:00", 0},
+                    // Paused at ten minutes: the clock stands still, and so does the countdown.
+                    SeekCase{"half_a_minute_on_while_paused", "paused", "Seek", 30'000'000, 630'000,
+                             false, "", "", 0},
+                    SeekCase{"after_the_countdown_ended", "ended", "SetPosition", 600'000'000,
+                             600'000, false, "", "", 0},
+                    SeekCase{"without_a_player", "nothing", "SetPosition", 600'000'000, -1, false,
+                             "", "", 0}),
     CaseName());
 
 TEST_F(DesktopWindowTest, SetPositionForAnEarlierEpisodeIsIgnored) {
@@ -398,10 +406,10 @@ TEST_F(DesktopWindowTest, PositionAsksThePlayerOnlyWhenAClientAsks) {
   Tick(5);
   form_->Pause->click();
   form_->Pause->click();
-  EXPECT_EQ(log_.Calls(), (std::vector<std::string>{"libvlc_media_player_pause player1",
-                                                    "libvlc_media_player_set_time player1 754000",
-                                                    "libvlc_media_player_pause player1",
-                                                    "libvlc_media_player_pause player1"}));
+  EXPECT_EQ(log_.Calls(),
+            (std::vector<std::string>{
+                "libvlc_media_player_pause player1", "libvlc_media_player_set_time player1 754000",
+                "libvlc_media_player_pause player1", "libvlc_media_player_pause player1"}));
   log_.Clear();
   // The player's clock ran for the moment between the last two clicks.
   const qlonglong position = Property(QStringLiteral("Position")).toLongLong();
@@ -458,11 +466,11 @@ TEST_F(DesktopWindowTest, TheRootInterfaceNamesTheProgramAndRaisesAndClosesTheWi
 }
 
 TEST_F(DesktopWindowTest, ASecondInstanceTakesANameOfItsOwn) {
-  const QString own = kService + QStringLiteral(".instance") +
-                      QString::number(QCoreApplication::applicationPid());
+  const QString own =
+      kService + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
   ASSERT_EQ(desktop_->MprisName(), kService);
   {
-    const DesktopIntegration second(*form_, DesktopBuses{session_.Connect(), {}});
+    const app::DesktopIntegration second(*form_, app::DesktopBuses{session_.Connect(), {}});
     EXPECT_EQ(second.MprisName(), own);
     EXPECT_EQ(ReadProperty(client_, own, kPath, kRoot, QStringLiteral("Identity")).toString(),
               QStringLiteral("Ondolin"));
@@ -485,7 +493,8 @@ std::string RunPlayerctl(const PrivateBus& bus, const QStringList& arguments) {
   QObject::connect(&playerctl, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&playerctl, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
   QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
-  playerctl.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("ondolin")} + arguments);
+  playerctl.start(QStringLiteral("playerctl"),
+                  QStringList{QStringLiteral("-p"), QStringLiteral("ondolin")} + arguments);
   loop.exec();
   EXPECT_EQ(playerctl.state(), QProcess::NotRunning) << arguments.join(u' ').toStdString();
   EXPECT_EQ(playerctl.exitCode(), 0) << arguments.join(u' ').toStdString() << ": "
@@ -509,7 +518,8 @@ TEST_F(DesktopWindowTest, PlayerctlReadsAndDrivesTheWindow) {
         QStringLiteral("{{title}} / {{album}} / {{mpris:length}} / {{xesam:url}}")},
        "T1 / Series / 3000000000 / http://x/T1.m3u8\n",
        [] {}},
-      {{QStringLiteral("play-pause")}, "",
+      {{QStringLiteral("play-pause")},
+       "",
        [&] {
          EXPECT_EQ(form_->Pause->text(), QStringLiteral("Resume"));
          EXPECT_FALSE(form_->Timer1->isActive());
@@ -517,7 +527,8 @@ TEST_F(DesktopWindowTest, PlayerctlReadsAndDrivesTheWindow) {
       {{QStringLiteral("status")}, "Paused\n", [] {}},
       {{QStringLiteral("position"), QStringLiteral("600")}, "", [] {}},
       {{QStringLiteral("position")}, "600.000000\n", [] {}},
-      {{QStringLiteral("volume"), QStringLiteral("0.4")}, "",
+      {{QStringLiteral("volume"), QStringLiteral("0.4")},
+       "",
        [&] { EXPECT_EQ(form_->TrackBar1->value(), 40); }},
       {{QStringLiteral("volume")}, "0.400000\n", [] {}},
       {{QStringLiteral("stop")}, "", [&] { EXPECT_FALSE(form_->Timer1->isActive()); }},
@@ -528,10 +539,9 @@ TEST_F(DesktopWindowTest, PlayerctlReadsAndDrivesTheWindow) {
     EXPECT_EQ(RunPlayerctl(session_, command.arguments), command.output);
     command.check();
   }
-  std::vector<std::string> expected = {"libvlc_media_player_pause player1",
-                                       "libvlc_media_player_set_time player1 600000",
-                                       "libvlc_media_player_get_time player1",
-                                       "libvlc_audio_set_volume player1 40"};
+  std::vector<std::string> expected = {
+      "libvlc_media_player_pause player1", "libvlc_media_player_set_time player1 600000",
+      "libvlc_media_player_get_time player1", "libvlc_audio_set_volume player1 40"};
   const auto stop = StopCalls(1);
   expected.insert(expected.end(), stop.begin(), stop.end());
   auto calls = log_.Calls();
@@ -613,11 +623,14 @@ TEST_P(RecordingNotificationTest, TellsTheDesktopThatTheRecordingEnded) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordingNotificationTest,
     testing::Values(NotificationCase{"finished", "fake", "Recording ended", {}},
-                    NotificationCase{"ffmpeg_missing", "missing",
+                    NotificationCase{"ffmpeg_missing",
+                                     "missing",
                                      "Recording failed: ffmpeg could not be started",
                                      {"exec error"}},
-                    NotificationCase{"ffmpeg_failed", "fails",
-                                     "Recording failed: ffmpeg ended with exit code 3", {}}),
+                    NotificationCase{"ffmpeg_failed",
+                                     "fails",
+                                     "Recording failed: ffmpeg ended with exit code 3",
+                                     {}}),
     CaseName());
 
 // The program itself, started beside the window under test, which already owns the

@@ -1,4 +1,4 @@
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "support/case_name.h"
 
-using catalogue::DocumentCursor;
-using catalogue::DocumentWalk;
-using catalogue::ValueKind;
+using documents::DocumentCursor;
+using documents::DocumentWalk;
+using documents::ValueKind;
 
 namespace {
 
@@ -141,16 +141,16 @@ TEST(DocumentCursorTest, ReadsValuesByKind) {
       EXPECT_EQ(cursor.AsString(), c.asString);
     } else {
       EXPECT_THROW(
-          try { cursor.AsString(); } catch (const catalogue::InvalidCastError& error) {
+          try { cursor.AsString(); } catch (const documents::InvalidCastError& error) {
             EXPECT_STREQ(error.what(), "無効なクラス型キャスト");
             throw;
           },
-          catalogue::InvalidCastError);
+          documents::InvalidCastError);
     }
     if (c.integerCasts) {
       EXPECT_EQ(cursor.AsInteger(), c.asInteger);
     } else {
-      EXPECT_THROW(cursor.AsInteger(), catalogue::InvalidCastError);
+      EXPECT_THROW(cursor.AsInteger(), documents::InvalidCastError);
     }
   }
 }
@@ -314,7 +314,7 @@ TEST_P(BrokenDocumentTest, RaisesTheReaderErrorWhereTheTextGoesWrong) {
   EXPECT_THROW(
       DocumentWalk(GetParam().json, "corners",
                    [&](DocumentCursor& cursor, size_t) { trace += " " + Describe(cursor); }),
-      catalogue::JsonReaderError);
+      documents::JsonReaderError);
   EXPECT_EQ(trace, GetParam().walkedBeforeError);
 }
 
@@ -342,7 +342,7 @@ TEST(DocumentCursorTest, UnclosedDeepNestingEndsInTheReaderErrorAtTheBottom) {
   int visits = 0;
   EXPECT_THROW(DocumentWalk(R"({"corners":[)" + std::string(depth, '['), "corners",
                             [&](DocumentCursor&, size_t) { ++visits; }),
-               catalogue::JsonReaderError);
+               documents::JsonReaderError);
   EXPECT_EQ(visits, depth - 1);
 }
 

@@ -1,16 +1,16 @@
-#include "catalogue/episode_list.h"
+#include "documents/episode_list.h"
 
 #include <gtest/gtest.h>
 
-#include "catalogue/broadcast_duration.h"
-#include "catalogue/document_cursor.h"
+#include "documents/broadcast_duration.h"
+#include "documents/document_cursor.h"
 
 namespace {
 
-using catalogue::Episode;
+using documents::Episode;
 
-struct RecordedLoad : catalogue::EpisodeListener {
-  void AddLine(catalogue::EpisodeLine line) override {
+struct RecordedLoad : documents::EpisodeListener {
+  void AddLine(documents::EpisodeLine line) override {
     lines.push_back(line.text + "@" + std::to_string(line.episode));
   }
   void SetBroadcastSeconds(int32_t) override {}
@@ -21,16 +21,16 @@ TEST(EpisodeListStopTest, KeepsWhatWasReadBeforeAnError) {
   std::vector<Episode> episodes;
   RecordedLoad load;
   EXPECT_THROW(
-      catalogue::LoadEpisodes(
+      documents::LoadEpisodes(
           R"({"episodes":[{"program_title":"T0","onair_date":"D0"},{"program_title":12}]})",
           episodes, load),
-      catalogue::InvalidCastError);
+      documents::InvalidCastError);
   EXPECT_EQ(load.lines, std::vector<std::string>{"T0 D0@0"});
   ASSERT_FALSE(episodes.empty());
   EXPECT_EQ(episodes[0].title, "T0");
-  EXPECT_THROW(catalogue::LoadEpisodes(R"({"episodes":[{"aa_contents_id":"x;2025-07-20"}]})",
+  EXPECT_THROW(documents::LoadEpisodes(R"({"episodes":[{"aa_contents_id":"x;2025-07-20"}]})",
                                        episodes, load),
-               catalogue::DateTimeConversionError);
+               documents::DateTimeConversionError);
 }
 
 TEST(EpisodeListStopTest, RecordsEveryEpisodeOfALongSeries) {
@@ -42,7 +42,7 @@ TEST(EpisodeListStopTest, RecordsEveryEpisodeOfALongSeries) {
   document += "]}";
   std::vector<Episode> episodes;
   RecordedLoad load;
-  catalogue::LoadEpisodes(document, episodes, load);
+  documents::LoadEpisodes(document, episodes, load);
   ASSERT_EQ(episodes.size(), 250u);
   EXPECT_EQ(episodes[249].streamUrl, "u249");
   EXPECT_EQ(load.lines.back(), "T249 D@249");

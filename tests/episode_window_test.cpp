@@ -45,13 +45,13 @@ class EpisodeLoadTest : public EpisodeWindowTest, public testing::WithParamInter
 
 TEST_P(EpisodeLoadTest, ListsOneLinePerAirDate) {
   // What an earlier series left behind must not show through.
-  state_.EpisodeTable.assign(8, catalogue::Episode{"old title", "old stream"});
+  state_.EpisodeTable.assign(8, documents::Episode{"old title", "old stream"});
   SetEpisodes(GetParam().document);
   Open(QStringLiteral("Series"));
   EXPECT_TRUE(messages_.errors.empty());
   EXPECT_EQ(LinesWithEpisodes(), GetParam().lines);
   std::vector<std::string> titles;
-  for (const catalogue::Episode& episode : state_.EpisodeTable) titles.push_back(episode.title);
+  for (const documents::Episode& episode : state_.EpisodeTable) titles.push_back(episode.title);
   EXPECT_EQ(titles, GetParam().titles);
   EXPECT_EQ(form_->Label2->text().toStdString(), GetParam().label2);
   if (form_->Label2->text() != QStringLiteral("Label2")) {
@@ -139,7 +139,7 @@ TEST_F(EpisodeWindowTest, AWalkErrorKeepsTheLinesWrittenAndShowsTheError) {
 TEST_F(EpisodeWindowTest, AnIdWithReservedCharactersReachesTheServiceAsOneId) {
   SetCorners(
       R"([{"id":1,"title":"Odd","a":"","b":"","c":"","d":"","site":"a&b=c #d","corner":"番組"}])");
-  state_ = ModuleState();
+  state_ = app::ModuleState();
   MakeFormWithoutStartUpDownload();
   Search(QStringLiteral("Odd"));
   Open(QStringLiteral("Odd"));

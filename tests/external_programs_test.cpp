@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/program_places.h"
 #include "playback/program_arguments.h"
 #include "support/catalogue_service_process.h"
 #include "support/fake_programs.h"
@@ -21,7 +21,7 @@ namespace {
 using playback::RecordingEnd;
 
 // Writes the indicator changes and the messages into one log, in order.
-class IndicatorLog : public MessageBoxes {
+class IndicatorLog : public messages::MessageBoxes {
  public:
   void ShowMessage(const std::string& text) override { log.push_back(text); }
   void ShowError(const std::string& text) override { log.push_back("error " + text); }

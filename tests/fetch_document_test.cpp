@@ -6,7 +6,7 @@
 #include <chrono>
 #include <set>
 
-#include "catalogue/catalogue_address.h"
+#include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 #include "support/poll_until.h"
 #include "support/recording_messages.h"
@@ -16,8 +16,8 @@ namespace {
 
 using catalogue::DocumentText;
 using catalogue::FetchDocument;
-using catalogue::HttpClient;
 using catalogue::PendingDocument;
+using net::HttpClient;
 
 TEST(DocumentTextTest, DropsByteOrderMarkAndEveryLineBreak) {
   struct Case {
@@ -46,7 +46,7 @@ class FetchDocumentTest : public testing::Test {
   void SetUp() override { service_->ClearDocuments(); }
 
   std::optional<std::string> Fetch(HttpClient& client) {
-    return FetchDocument(client, catalogue::NewArrivalsAddress(service_->Host()), messages_);
+    return FetchDocument(client, documents::NewArrivalsAddress(service_->Host()), messages_);
   }
 
   static rapidjson::Document LoggedRequest(size_t index) {
@@ -149,12 +149,12 @@ TEST_F(FetchDocumentTest, ShowsOnlyTheClassNameOfAFailure) {
   };
   const Case cases[] = {
       // Port 1 on loopback has no listener: the connection is refused.
-      {"refused", CatalogueServiceProcess::CaFile(), catalogue::NewArrivalsAddress("127.0.0.1:1"),
+      {"refused", CatalogueServiceProcess::CaFile(), documents::NewArrivalsAddress("127.0.0.1:1"),
        "EIdSocketError"},
       {"unknown_authority", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/ca.pem",
-       catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
+       documents::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
       {"unreadable_authorities", std::string(ONDOLIN_STRANGER_CERT_DIR) + "/missing.pem",
-       catalogue::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
+       documents::NewArrivalsAddress(service_->Host()), "ECertificateNotVerified"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +184,8 @@ TEST_F(FetchDocumentTest, RefusesAHostThatIsMoreThanAHostAndPort) {
   const size_t before = service_->RequestLog().size();
   for (const std::string& bad : hosts) {
     RecordingMessages messages;
-    EXPECT_FALSE(FetchDocument(client_, catalogue::NewArrivalsAddress(bad), messages));
-    EXPECT_FALSE(FetchDocument(client_, catalogue::SeriesAddress(bad, "S", "c"), messages));
+    EXPECT_FALSE(FetchDocument(client_, documents::NewArrivalsAddress(bad), messages));
+    EXPECT_FALSE(FetchDocument(client_, documents::SeriesAddress(bad, "S", "c"), messages));
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"EBadAddress", "EBadAddress"})) << bad;
   }
   EXPECT_EQ(service_->RequestLog().size(), before);
@@ -196,9 +196,9 @@ TEST_F(FetchDocumentTest, RefusesAHostThatIsMoreThanAHostAndPort) {
 TEST_F(FetchDocumentTest, APendingDownloadIsTakenOnlyByAFetchOfItsAddress) {
   service_->SetDocument("new_arrivals", R"({"corners":[]})");
   service_->SetDocument("series/S_c", R"({"main":{}})");
-  const std::string newArrivals = catalogue::NewArrivalsAddress(service_->Host());
-  const std::string series = catalogue::SeriesAddress(service_->Host(), "S", "c");
-  const std::string refused = catalogue::NewArrivalsAddress("127.0.0.1:1");
+  const std::string newArrivals = documents::NewArrivalsAddress(service_->Host());
+  const std::string series = documents::SeriesAddress(service_->Host(), "S", "c");
+  const std::string refused = documents::NewArrivalsAddress("127.0.0.1:1");
   struct Case {
     const char* name;
     std::string started;  // the pending download's address
@@ -250,7 +250,7 @@ TEST_F(FetchDocumentTest, APendingDownloadThatHangsEndsWhenItIsDestroyed) {
   HttpClient client(CatalogueServiceProcess::CaFile());
   const auto started = std::chrono::steady_clock::now();
   {
-    PendingDocument pending(client, catalogue::NewArrivalsAddress(silent));
+    PendingDocument pending(client, documents::NewArrivalsAddress(silent));
     ASSERT_TRUE(PollUntil([&] { return listener.HasConnection(); }));  // in the handshake
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <variant>
 
-#include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
+#include "documents/catalogue_address.h"
 #include "net/http_client.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
@@ -16,9 +16,9 @@
 
 namespace {
 
-using catalogue::HttpClient;
-using catalogue::HttpError;
-using catalogue::HttpLimits;
+using net::HttpClient;
+using net::HttpError;
+using net::HttpLimits;
 using std::chrono::seconds;
 
 // Short limits, so that a stall fails in seconds instead of a minute, yet long
@@ -155,7 +155,7 @@ TEST(HostileServerFetchTest, AStalledDownloadShowsItsClassName) {
   HttpClient client(CatalogueServiceProcess::CaFile(), kTestLimits);
   RecordingMessages messages;
   const std::string host = "localhost:" + std::to_string(server.Port("good"));
-  EXPECT_FALSE(catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(host), messages));
+  EXPECT_FALSE(catalogue::FetchDocument(client, documents::NewArrivalsAddress(host), messages));
   EXPECT_EQ(messages.messages, std::vector<std::string>{"EReadTimeout"});
 }
 

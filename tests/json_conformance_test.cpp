@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogue/json_tokens.h"
+#include "documents/json_tokens.h"
 
 namespace {
 
-using catalogue::JsonTokenStream;
-using catalogue::TokenKind;
+using documents::JsonTokenStream;
+using documents::TokenKind;
 
 // Reads every token; an error message when the text is not one JSON value.
 std::string ReadWhole(const std::string& text) {
@@ -21,7 +21,7 @@ std::string ReadWhole(const std::string& text) {
     if (tokens.Read().kind == TokenKind::EndOfText) return "the document holds no value";
     while (tokens.Read().kind != TokenKind::EndOfText) {
     }
-  } catch (const catalogue::JsonReaderError& error) {
+  } catch (const documents::JsonReaderError& error) {
     return error.what();
   }
   return {};

@@ -28,8 +28,8 @@ TEST_F(LauncherTest, ReadsTheSettingsFolderAndWorksInTheAudioFolder) {
   xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=\n");  // ends the run once it starts
 
   state_.CatalogueHost.clear();
-  RunOndolin(*qobject_cast<QApplication*>(QCoreApplication::instance()), messages_,
-             StartupOptions{work_.Path(), noFfmpeg_.Path().string(), true});
+  app::RunOndolin(*qobject_cast<QApplication*>(QCoreApplication::instance()), messages_,
+                  app::StartupOptions{work_.Path(), noFfmpeg_.Path().string(), true});
   xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=/opt/vlc\n");
 
   EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
@@ -42,7 +42,7 @@ TEST_F(LauncherTest, ReadsTheSettingsFolderAndWorksInTheAudioFolder) {
 
 TEST_F(LauncherTest, MakesTheFoldersOnFirstStartAndRecordsIntoTheAudioFolder) {
   ASSERT_FALSE(std::filesystem::exists(home_.Path() / ".config"));
-  const std::filesystem::path settingsFolder = EnterUserFolders();
+  const std::filesystem::path settingsFolder = app::EnterUserFolders();
   EXPECT_EQ(settingsFolder, SettingsFolder());
   EXPECT_TRUE(std::filesystem::is_directory(SettingsFolder()));
   EXPECT_TRUE(std::filesystem::is_directory(AudioFolder()));
@@ -56,8 +56,8 @@ TEST_F(LauncherTest, MakesTheFoldersOnFirstStartAndRecordsIntoTheAudioFolder) {
   SetCorners(kOneSeries);
   service_->SetDocument("series/S1_c1", R"({"episodes":[{"program_title":"第1回",)"
                                         R"("onair_date":"D0","stream_url":"http://h/1.m3u8"}]})");
-  form_ = std::make_unique<TForm1>(FormEnvironment{state_, messages_, [] {}, settingsFolder,
-                                                   noFfmpeg_.Path().string()});
+  form_ = std::make_unique<app::TForm1>(
+      app::FormEnvironment{state_, messages_, [] {}, settingsFolder, noFfmpeg_.Path().string()});
   form_->show();
   form_->AutoPlay->setChecked(false);
   Search(QStringLiteral("Series"));

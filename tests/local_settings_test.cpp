@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/program_places.h"
 #include "support/temp_folder.h"
 
 namespace {

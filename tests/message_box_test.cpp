@@ -17,7 +17,7 @@ TEST(MessageBoxTest, ShowsEveryTextAsPlainText) {
   };
   for (const std::string& text : texts) {
     for (const auto icon : {QMessageBox::NoIcon, QMessageBox::Critical}) {
-      const auto box = NewMessageBox(icon, text);
+      const auto box = app::NewMessageBox(icon, text);
       EXPECT_EQ(box->textFormat(), Qt::PlainText) << text;
       EXPECT_EQ(box->text(), QString::fromStdString(text));
       const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

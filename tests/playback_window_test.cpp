@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // Episode 0 has no air date, so the list's line 0 carries episode 1. The last
 // broadcast identifier makes the length 3000 seconds.
 constexpr const char* kEpisodes = R"({"episodes":[
@@ -259,7 +258,7 @@ TEST_F(PlaybackWindowTest, AssistiveTechnologyHearsTheShownValues) {
   Tick(3);
   form_->Pause->click();
   form_->TrackBar1->setValue(40);
-  SetCaption(form_->Label9, QStringLiteral("録音中"));
+  app::SetCaption(form_->Label9, QStringLiteral("録音中"));
 
   struct Shown {
     QWidget* control;
@@ -287,7 +286,7 @@ TEST_F(PlaybackWindowTest, AssistiveTechnologyHearsTheShownValues) {
   }
 
   // The spinner tells whether it turns.
-  TActivityIndicator* spinner = form_->ActivityIndicator1;
+  app::TActivityIndicator* spinner = form_->ActivityIndicator1;
   const QString still = AccessibleText(spinner, QAccessible::Description);
   spinner->SetAnimate(true);
   const QString turning = AccessibleText(spinner, QAccessible::Description);
@@ -299,7 +298,7 @@ TEST_F(PlaybackWindowTest, AssistiveTechnologyHearsTheShownValues) {
 
 struct SpaceCase {
   const char* name;
-  QWidget* (*focus)(TForm1& form);  // the control that has the focus
+  QWidget* (*focus)(app::TForm1& form);  // the control that has the focus
 };
 
 class SpaceKeyTest : public PlaybackWindowTest, public testing::WithParamInterface<SpaceCase> {};
@@ -335,18 +334,19 @@ TEST_P(SpaceKeyTest, EachPressTogglesPauseOnceAndGoesNoFurther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpaceKeyTest,
-    testing::Values(SpaceCase{"keyword_box", [](TForm1& f) -> QWidget* { return f.ComboBox1; }},
-                    SpaceCase{"search_button", [](TForm1& f) -> QWidget* { return f.Filter; }},
-                    SpaceCase{"pause_button", [](TForm1& f) -> QWidget* { return f.Pause; }},
-                    SpaceCase{"episode_list", [](TForm1& f) -> QWidget* { return f.ListBox1; }},
-                    SpaceCase{"window", [](TForm1& f) -> QWidget* { return &f; }},
-                    // A text box made after the window was built.
-                    SpaceCase{"control_made_later",
-                              [](TForm1& f) -> QWidget* {
-                                auto* later = new QLineEdit(&f);
-                                later->show();
-                                return later;
-                              }}),
+    testing::Values(
+        SpaceCase{"keyword_box", [](app::TForm1& f) -> QWidget* { return f.ComboBox1; }},
+        SpaceCase{"search_button", [](app::TForm1& f) -> QWidget* { return f.Filter; }},
+        SpaceCase{"pause_button", [](app::TForm1& f) -> QWidget* { return f.Pause; }},
+        SpaceCase{"episode_list", [](app::TForm1& f) -> QWidget* { return f.ListBox1; }},
+        SpaceCase{"window", [](app::TForm1& f) -> QWidget* { return &f; }},
+        // A text box made after the window was built.
+        SpaceCase{"control_made_later",
+                  [](app::TForm1& f) -> QWidget* {
+                    auto* later = new QLineEdit(&f);
+                    later->show();
+                    return later;
+                  }}),
     CaseName());
 
 }  // namespace

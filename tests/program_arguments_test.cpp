@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
 #include "support/case_name.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
+#include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
 #include "support/fault_tls_server.h"
 #include "support/recording_messages.h"
@@ -18,8 +18,8 @@ namespace {
 // Sets the proxy variables for one test and takes every one of them away after.
 class ProxyEnvironment {
  public:
-  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
-                                           "all_proxy", "ALL_PROXY"};
+  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "no_proxy",
+                                           "NO_PROXY",    "all_proxy",   "ALL_PROXY"};
   ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
     Clear();
     for (const auto& [name, value] : values) setenv(name, value.c_str(), 1);
@@ -64,11 +64,11 @@ TEST(ProxyTest, TunnelsThroughTheNamedProxyUnlessTheHostIsExempt) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(log);
     const ProxyEnvironment environment(c.environment);
-    catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+    net::HttpClient client(CatalogueServiceProcess::CaFile());
     RecordingMessages messages;
-    EXPECT_EQ(catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()),
-                                       messages),
-              "{\"corners\":[]}");
+    EXPECT_EQ(
+        catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages),
+        "{\"corners\":[]}");
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(ReadAll(log), c.tunnelled ? tunnel : "");
   }
@@ -79,10 +79,10 @@ TEST(ProxyTest, AnUnreachableProxyFailsTheDownload) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", "{}");
   const ProxyEnvironment environment({{"https_proxy", "http://127.0.0.1:1"}});
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  net::HttpClient client(CatalogueServiceProcess::CaFile());
   RecordingMessages messages;
   EXPECT_FALSE(
-      catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages));
+      catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages));
   EXPECT_EQ(messages.messages, std::vector<std::string>{"EIdSocketError"});
 }
 

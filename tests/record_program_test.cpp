@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
-#include "platform/platform.h"
+#include "documents/catalogue_address.h"
+#include "platform/code_page.h"
 #include "record/history.h"
 #include "settings/local_settings.h"
 #include "support/case_name.h"
@@ -124,10 +124,9 @@ class RecorderTest : public testing::Test {
   }
 
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
-  void AddSeries(
-      const std::string& title, const std::string& streamUrl,
-      const std::string& broadcastId =
-          "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
+  void AddSeries(const std::string& title, const std::string& streamUrl,
+                 const std::string& broadcastId =
+                     "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
     std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
@@ -309,7 +308,7 @@ TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
 struct FailureCase {
   std::string name;
   std::vector<std::string> arguments;
-  std::map<std::string, std::string> files;        // written into the working folder
+  std::map<std::string, std::string> files;  // written into the working folder
   // ONDOLIN_FIXED_FFMPEG_FOLDER may name a folder of tools: ONLY_FFMPEG (no ffprobe),
   // FAILING_FFPROBE (an ffprobe that fails), KILLED_FFMPEG (an ffmpeg that a signal ends).
   std::map<std::string, std::string> environment;
@@ -322,7 +321,8 @@ struct FailureCase {
 // A folder of ffmpeg and ffprobe: the real ones unless a script is given.
 std::string ToolFolder(const TempFolder& folder, const char* ffmpegScript,
                        const char* ffprobeScript, bool ffprobe = true) {
-  for (const auto& [name, script] : {std::pair{"ffmpeg", ffmpegScript}, {"ffprobe", ffprobeScript}}) {
+  for (const auto& [name, script] :
+       {std::pair{"ffmpeg", ffmpegScript}, {"ffprobe", ffprobeScript}}) {
     const fs::path path = folder.Path() / name;
     if (script != nullptr) {
       folder.Write(name, script);
@@ -403,24 +403,50 @@ INSTANTIATE_TEST_SUITE_P(
                     "ffprobe, which checks the recordings, is not beside ffmpeg"},
         FailureCase{"NoCommand", {}, {}, {}, 2, "no command given"},
         FailureCase{"UnknownCommand", {"frobnicate"}, {}, {}, 2, "unknown command frobnicate"},
-        FailureCase{"HistoryWithArguments", {"history", "x"}, {}, {}, 2,
-                    "history takes no arguments"},
-        FailureCase{"SearchWithoutKeyword", {"search", "--json"}, {}, {}, 2,
+        FailureCase{
+            "HistoryWithArguments", {"history", "x"}, {}, {}, 2, "history takes no arguments"},
+        FailureCase{"SearchWithoutKeyword",
+                    {"search", "--json"},
+                    {},
+                    {},
+                    2,
                     "search needs at least one keyword"},
-        FailureCase{"CorruptHistory", {"record", kShortSeries}, {}, {}, 1,
+        FailureCase{"CorruptHistory",
+                    {"record", kShortSeries},
+                    {},
+                    {},
+                    1,
                     "history.jsonl: line 2 is not a recording",
-                    R"({"stream_url":"u","aa_contents_id":"b"})" "\n" R"({"stream_url": "cut)"},
-        FailureCase{"CorruptHistoryListed", {"history"}, {}, {}, 1,
-                    "history.jsonl: line 1 is not a recording", "[]\n"},
-        FailureCase{"BroadcastWithoutALength", {"record", "Own Clips"}, {}, {}, 1,
+                    R"({"stream_url":"u","aa_contents_id":"b"})"
+                    "\n"
+                    R"({"stream_url": "cut)"},
+        FailureCase{"CorruptHistoryListed",
+                    {"history"},
+                    {},
+                    {},
+                    1,
+                    "history.jsonl: line 1 is not a recording",
+                    "[]\n"},
+        FailureCase{"BroadcastWithoutALength",
+                    {"record", "Own Clips"},
+                    {},
+                    {},
+                    1,
                     "not kept: Own Clips 第1回: its broadcast length cannot be read from "
                     "\"x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:99+09:00\"",
-                    "", "x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:99+09:00"},
-        FailureCase{"FfprobeFails", {"record", kShortSeries}, {},
-                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "FAILING_FFPROBE"}}, 1,
+                    "",
+                    "x;2025-05-01T09:00:00+09:00_2025-05-01T09:00:99+09:00"},
+        FailureCase{"FfprobeFails",
+                    {"record", kShortSeries},
+                    {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "FAILING_FFPROBE"}},
+                    1,
                     "not kept: Short Test Clips 第3回: ffprobe cannot read the recording"},
-        FailureCase{"FfmpegEndedByASignal", {"record", kShortSeries}, {},
-                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "KILLED_FFMPEG"}}, 1,
+        FailureCase{"FfmpegEndedByASignal",
+                    {"record", kShortSeries},
+                    {},
+                    {{"ONDOLIN_FIXED_FFMPEG_FOLDER", "KILLED_FFMPEG"}},
+                    1,
                     "not kept: Short Test Clips 第3回: ffmpeg was ended by signal 9"}),
     CaseName());
 
@@ -457,13 +483,12 @@ TEST_F(RecorderTest, RefusesTheHostsTheWindowRefuses) {
     const size_t requests = demo_.Service().RequestLog().size();
     // As the window builds its addresses from the host it has read.
     const std::string windowHost = settings::ReadCatalogueHost(work_.Path());
-    catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
-    for (const std::string& address : {catalogue::NewArrivalsAddress(windowHost),
-                                       catalogue::SeriesAddress(windowHost, "T999", "99")}) {
+    net::HttpClient client(CatalogueServiceProcess::CaFile());
+    for (const std::string& address : {documents::NewArrivalsAddress(windowHost),
+                                       documents::SeriesAddress(windowHost, "T999", "99")}) {
       RecordingMessages messages;
       catalogue::FetchDocument(client, platform::ToSystemCodePage(address), messages);
-      EXPECT_EQ(messages.messages.empty() ? "" : messages.messages.front(), c.className)
-          << address;
+      EXPECT_EQ(messages.messages.empty() ? "" : messages.messages.front(), c.className) << address;
     }
     EXPECT_EQ(recorderClass(Record({"search", "."})), c.className);
     EXPECT_EQ(recorderClass(Record({"episodes", "T999", "99"})), c.className);
@@ -482,12 +507,12 @@ TEST_F(RecorderTest, BothProgramsReachAServiceOnIpv6) {
   work_.Write("cataloguehost.txt", ipv6.Host());
   ASSERT_EQ(settings::ReadCatalogueHost(work_.Path()).substr(0, 6), "[::1]:");
 
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  net::HttpClient client(CatalogueServiceProcess::CaFile());
   RecordingMessages messages;
   const auto text = catalogue::FetchDocument(
       client,
       platform::ToSystemCodePage(
-          catalogue::NewArrivalsAddress(settings::ReadCatalogueHost(work_.Path()))),
+          documents::NewArrivalsAddress(settings::ReadCatalogueHost(work_.Path()))),
       messages);
   EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
   ASSERT_TRUE(text);
@@ -569,9 +594,9 @@ class EndedRecorderTest : public RecorderTest, public testing::WithParamInterfac
 // episode with nothing left over.
 TEST_P(EndedRecorderTest, TakesItsFfmpegWithIt) {
   const SilentListener silent;
-  AddSeries("Ended Clips", SetPlaylist({kWholeStream[0], kWholeStream[1],
-                                        "http://" + silent.HostAndPort() + "/seg.ts",
-                                        kWholeStream[3]}));
+  AddSeries("Ended Clips",
+            SetPlaylist({kWholeStream[0], kWholeStream[1],
+                         "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
   QProcess* running = Start({"record", "Ended Clips"});
   const pid_t recorder = static_cast<pid_t>(running->processId());
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -622,19 +647,17 @@ class DiskTest : public RecorderTest, public testing::WithParamInterface<DiskCas
 // namespace of the run's own): the run says why, and leaves no temporary file.
 TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
   const DiskCase& c = GetParam();
-  const fs::path folder =
-      c.folder == "out" ? work_.Path() / "out" : data_.Path() / "ondolin";
+  const fs::path folder = c.folder == "out" ? work_.Path() / "out" : data_.Path() / "ondolin";
   fs::create_directories(folder);
   const std::string script =
       "mount -t tmpfs -o \"$2\" tmpfs \"$1\" || exit 99\n"
       "if [ \"$3\" = fill ]; then cat /dev/zero > \"$1/filler\" 2>/dev/null; fi\n"
       "shift 3\n\"$@\"\ncode=$?\n"
       "echo \"left: $(ls -A \"$0\" | grep -v '^filler$' | tr '\\n' '|')\"\nexit $code\n";
-  const RunResult run =
-      Finish(Start({"-m", "sh", "-c", script, folder.string(), folder.string(), c.mount,
-                    c.fill ? "fill" : "", ONDOLIN_RECORD_BINARY, "record", "--dir", "out",
-                    kShortSeries},
-                   {}, "unshare"));
+  const RunResult run = Finish(
+      Start({"-m", "sh", "-c", script, folder.string(), folder.string(), c.mount,
+             c.fill ? "fill" : "", ONDOLIN_RECORD_BINARY, "record", "--dir", "out", kShortSeries},
+            {}, "unshare"));
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("left: " + c.left + "\n"), std::string::npos) << run.out;
@@ -645,8 +668,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DiskCase{"FullRecordingFolder", "out", "size=4k", false,
                              "No space left on device); it will be tried again", ""},
                     DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
-                             "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.",
-                             ""},
+                             "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.", ""},
                     DiskCase{"FullHistoryFolder", "history", "size=16k", true,
                              "but cannot write the history: cannot write", "history.lock|"},
                     DiskCase{"ReadOnlyHistoryFolder", "history", "ro", false,

@@ -23,8 +23,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "catalogue/catalogue_address.h"
 #include "catalogue/fetch_document.h"
+#include "documents/catalogue_address.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
 #include "support/poll_until.h"
@@ -94,12 +94,12 @@ class TlsClient {
 std::chrono::duration<double> TimeOfOneDownload(const CatalogueServiceProcess& service,
                                                 std::string& failure) {
   // Its own deadline: a starved request fails here instead of hanging the test.
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile(),
-                               {std::chrono::seconds(10), std::chrono::seconds(10)});
+  net::HttpClient client(CatalogueServiceProcess::CaFile(),
+                         {std::chrono::seconds(10), std::chrono::seconds(10)});
   RecordingMessages messages;
   const auto start = Clock::now();
   const auto text =
-      catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages);
+      catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages);
   if (!text) failure = messages.messages.empty() ? "no text" : messages.messages.front();
   return Clock::now() - start;
 }
@@ -310,13 +310,13 @@ INSTANTIATE_TEST_SUITE_P(Drips, SlowClientTest,
 TEST(ServiceLoadTest, KeepsAConnectionWhoseRequestsComeWithPauses) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", R"({"corners":[]})");
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  net::HttpClient client(CatalogueServiceProcess::CaFile());
   RecordingMessages messages;
   constexpr int kRequests = 5;  // as many as the service answers on one connection
   for (int i = 0; i < kRequests; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the pause
     EXPECT_TRUE(
-        catalogue::FetchDocument(client, catalogue::NewArrivalsAddress(service.Host()), messages));
+        catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages));
   }
   EXPECT_EQ(messages.messages, std::vector<std::string>{});
   std::set<int> ports;

@@ -18,7 +18,7 @@ TEST(SplitAtTest, KeepsEveryPieceEmptyOnesIncluded) {
       {"a..b.", {"a", "", "b", ""}},  // an empty part at the end too: "host." is refused
       {".", {"", ""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitAt(c.text, '.'), c.parts) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(text::SplitAt(c.text, '.'), c.parts) << c.text;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ class StartupTest : public WindowTest {
  protected:
   int Run() {
     work_.Write("cataloguehost.txt", service_->Host());
-    return RunOndolin(*qobject_cast<QApplication*>(QCoreApplication::instance()), messages_,
-                      StartupOptions{work_.Path(), noFfmpeg_.Path().string()});
+    return app::RunOndolin(*qobject_cast<QApplication*>(QCoreApplication::instance()), messages_,
+                           app::StartupOptions{work_.Path(), noFfmpeg_.Path().string()});
   }
 };
 
@@ -25,7 +25,7 @@ TEST_F(StartupTest, FillsTheKeywordBoxAndSearchesWithTheFirstLine) {
   work_.Write("keys.txt",
               "\xEF\xBB\xBF"
               "abc\n\nxyz\n");
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   ASSERT_EQ(form.ComboBox1->count(), 3);
   EXPECT_EQ(form.ComboBox1->itemText(1), QString());
   EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("abc"));
@@ -37,7 +37,7 @@ TEST_F(StartupTest, ReadsTheFirstKeywordsOfALongFileAndSaysTheRestWasLeftOut) {
   std::string keys;
   for (int i = 0; i < 20'000; ++i) keys += "k" + std::to_string(i) + "\n";
   work_.Write("keys.txt", keys);
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   ASSERT_EQ(form.ComboBox1->count(), 10'000);
   EXPECT_EQ(form.ComboBox1->itemText(9'999), QStringLiteral("k9999"));
   EXPECT_EQ(messages_.messages,
@@ -48,14 +48,14 @@ TEST_F(StartupTest, ReadsTheFirstKeywordsOfALongFileAndSaysTheRestWasLeftOut) {
 TEST_F(StartupTest, AKeywordFileWithoutLinesLeavesTheBoxAsItWas) {
   SetCorners("[]");
   work_.Write("keys.txt", "");
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   EXPECT_EQ(form.ComboBox1->count(), 0);
   EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("ComboBox1"));
 }
 
 TEST_F(StartupTest, DisablesRecordAndFfplayWithoutFfmpeg) {
   SetCorners("[]");
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   EXPECT_FALSE(form.RadioButton3->isEnabled());
   EXPECT_FALSE(form.RadioButton2->isEnabled());
   EXPECT_TRUE(form.RadioButton1->isEnabled());
@@ -64,7 +64,7 @@ TEST_F(StartupTest, DisablesRecordAndFfplayWithoutFfmpeg) {
   TempFolder tools;
   tools.Write("ffmpeg", "");
   work_.Write("ffmpegdir.txt", tools.Path().string() + "\n");
-  TForm1& found = MakeForm();
+  app::TForm1& found = MakeForm();
   EXPECT_TRUE(found.RadioButton3->isEnabled());
   EXPECT_TRUE(found.RadioButton2->isEnabled());
   EXPECT_EQ(state_.Tools.FfplayPath, tools.Path().string() + "/ffplay");
@@ -85,7 +85,7 @@ TEST_F(StartupTest, AnUnreadableKeywordFileEndsStartUp) {
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_NE(messages_.errors[0].find("keys.txt"), std::string::npos) << messages_.errors[0];
-  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(app::Form1, nullptr);
 }
 
 // Keeps whether every message was shown on the window's thread.
@@ -108,8 +108,8 @@ TEST_F(StartupTest, AFailedStartUpDownloadIsShownAtTheSearchAfterTheEarlierMessa
   state_.CatalogueHost = "127.0.0.1:1";
   ThreadProbe probe;
   bool endRequested = false;
-  TForm1 form(FormEnvironment{state_, probe, [&endRequested] { endRequested = true; }, work_.Path(),
-                              noFfmpeg_.Path().string()});
+  app::TForm1 form(app::FormEnvironment{state_, probe, [&endRequested] { endRequested = true; },
+                                        work_.Path(), noFfmpeg_.Path().string()});
   xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=/opt/vlc\n");
   EXPECT_EQ(probe.messages,
             (std::vector<std::string>{kNoVlcMessage,

@@ -4,14 +4,14 @@
 
 #include <regex>
 
-#include "catalogue/catalogue_address.h"
+#include "documents/catalogue_address.h"
 #include "net/http_client.h"
 #include "support/catalogue_service_process.h"
 
 namespace {
 
 TEST(TrafficTraceTest, MarksEveryLineBreak) {
-  EXPECT_EQ(catalogue::MarkLineBreaks("a\r\nb\rc\nd\n\r\r\n"), "a<EOL>b<CR>c<LF>d<LF><CR><EOL>");
+  EXPECT_EQ(net::MarkLineBreaks("a\r\nb\rc\nd\n\r\r\n"), "a<EOL>b<CR>c<LF>d<LF><CR><EOL>");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -25,10 +25,10 @@ TEST(TrafficTraceTest, TracesOneDownloadFromConnectToDisconnect) {
   setenv("ONDOLIN_DEBUG_TRACE", "1", 1);
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", "{\"corners\":[]}\n");
-  catalogue::HttpClient client(CatalogueServiceProcess::CaFile());
+  net::HttpClient client(CatalogueServiceProcess::CaFile());
 
   testing::internal::CaptureStderr();
-  client.Get(catalogue::NewArrivalsAddress(service.Host()));
+  client.Get(documents::NewArrivalsAddress(service.Host()));
   client.Disconnect();
   const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
   unsetenv("ONDOLIN_DEBUG_TRACE");

@@ -1,4 +1,4 @@
-// ValidUtf8 repairs bytes exactly as Qt's UTF-8 decoder (which the program used
+// text::ValidUtf8 repairs bytes exactly as Qt's UTF-8 decoder (which the program used
 // before, through a UTF-16 copy) does.
 #include "text/utf8.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string ByQt(std::string_view bytes) { return FromUtf8(bytes).toUtf8().toStdString(); }
+std::string ByQt(std::string_view bytes) { return app::FromUtf8(bytes).toUtf8().toStdString(); }
 
 constexpr std::string_view kFffd = "\xEF\xBF\xBD";
 
@@ -48,7 +48,7 @@ TEST(ValidUtf8Test, RepairsEachKindOfFault) {
       {"replacement_character_itself", r, r},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ValidUtf8(c.bytes), c.text) << c.name;
+    EXPECT_EQ(text::ValidUtf8(c.bytes), c.text) << c.name;
     EXPECT_EQ(ByQt(c.bytes), c.text) << c.name << " (Qt)";
   }
 }
@@ -62,7 +62,7 @@ TEST(ValidUtf8Test, AgreesWithQtOnEveryShortSequence) {
   std::string bytes;
   const auto compareAll = [&](auto& self, size_t length) -> void {
     if (length == 0) {
-      ASSERT_EQ(ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
+      ASSERT_EQ(text::ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
       return;
     }
     for (const char c : alphabet) {
@@ -81,7 +81,7 @@ TEST(ValidUtf8Test, AgreesWithQtOnRandomText) {
     std::string bytes(static_cast<size_t>(byte(random)), '\0');
     for (char& c : bytes)
       c = static_cast<char>(byte(random) < 128 ? byte(random) & 0x7F : byte(random));
-    ASSERT_EQ(ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
+    ASSERT_EQ(text::ValidUtf8(bytes), ByQt(bytes)) << testing::PrintToString(bytes);
   }
 }
 
@@ -94,13 +94,14 @@ TEST(Utf16Test, AgreesWithQtOnEveryPairOfEdgeUnits) {
     for (const char16_t second : edges) {
       const std::u16string units{first, second};
       const QString qt = QString::fromUtf16(units.data(), 2);
-      ASSERT_EQ(Utf8FromUtf16(units), qt.toUtf8().toStdString())
+      ASSERT_EQ(text::Utf8FromUtf16(units), qt.toUtf8().toStdString())
           << int(first) << " " << int(second);
     }
   }
   for (const std::string_view bytes :
        {"\xF0\x9F\x8E\xB5x", "\xEF\xBB\xBF\xE3\x82\xB8", "a\xC0\xAFz", "\xED\xA0\x80"}) {
-    EXPECT_EQ(Utf16FromUtf8(bytes), FromUtf8(bytes).toStdU16String()) << testing::PrintToString(bytes);
+    EXPECT_EQ(text::Utf16FromUtf8(bytes), app::FromUtf8(bytes).toStdU16String())
+        << testing::PrintToString(bytes);
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-class PrintedMessages : public MessageBoxes {
+class PrintedMessages : public messages::MessageBoxes {
  public:
   void ShowMessage(const std::string& text) override { Print(text); }
   void ShowError(const std::string& text) override { Print(text); }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/form_layout.h"
+#include "app/qt_text.h"
 #include "app/startup.h"
 #include "support/window_fixture.h"
-#include "app/qt_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string Corners(std::initializer_list<std::string> corners) {
 
 TEST_F(WindowTest, StartsWithTheControlsInTheirFirstStates) {
   state_.CatalogueHost = "127.0.0.1:1";  // the start-up search cannot download, so touches nothing
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   EXPECT_EQ(messages_.messages, std::vector<std::string>{"EIdSocketError"});
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Ondolin"));
   EXPECT_EQ(form.size(), QSize(919, 545));
@@ -49,7 +49,7 @@ TEST_F(WindowTest, StartsWithTheControlsInTheirFirstStates) {
 }
 
 TEST_F(WindowTest, ModeButtonsExcludeEachOther) {
-  TForm1& form = MakeForm();
+  app::TForm1& form = MakeForm();
   form.RadioButton2->setEnabled(true);
   form.RadioButton3->setEnabled(true);
   const QPoint indicator(8, 8);
@@ -89,7 +89,8 @@ TEST_F(WindowTest, EachEntryOpensTheKeyOfItsCornerTableRow) {
   for (int row = 0; row < form_->ListBox2->count(); ++row) {
     const auto tableRow = form_->ListBox2->Object(row).value<size_t>();
     ASSERT_LT(tableRow, state_.CornerTable.size());
-    EXPECT_EQ(FromUtf8(state_.CornerTable[tableRow].title), form_->ListBox2->item(row)->text());
+    EXPECT_EQ(app::FromUtf8(state_.CornerTable[tableRow].title),
+              form_->ListBox2->item(row)->text());
   }
   for (catalogue::CornerEntry& entry : state_.CornerTable) {
     if (entry.title == "b") entry.key = {"SX", "cx"};
@@ -218,9 +219,9 @@ TEST_F(WindowTest, ShowsSearchErrorsAndStaysUsable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCorners(c.corners);
-    state_ = ModuleState();
+    state_ = app::ModuleState();
     MakeFormWithoutStartUpDownload();
-    SetCaption(form_->Label8, QStringLiteral("7"));
+    app::SetCaption(form_->Label8, QStringLiteral("7"));
     Search(QString::fromUtf8(c.keyword));
     EXPECT_EQ(messages_.errors, std::vector<std::string>{c.error});
     EXPECT_EQ(Lines(form_->ListBox2), c.listed);
@@ -258,7 +259,7 @@ TEST_F(WindowTest, ListsEveryMatchBeyondThreeHundred) {
 class Form1Probe : public RecordingMessages {
  public:
   void ShowMessage(const std::string& text) override {
-    form1WasSet = Form1 != nullptr;
+    form1WasSet = app::Form1 != nullptr;
     RecordingMessages::ShowMessage(text);
   }
   bool form1WasSet = false;
@@ -267,21 +268,22 @@ class Form1Probe : public RecordingMessages {
 TEST_F(WindowTest, Form1NamesTheWindowDuringTheStartUpSearch) {
   state_.CatalogueHost = "127.0.0.1:1";
   Form1Probe probe;
-  TForm1 form(FormEnvironment{state_, probe, [] {}, work_.Path(), noFfmpeg_.Path().string()});
+  app::TForm1 form(
+      app::FormEnvironment{state_, probe, [] {}, work_.Path(), noFfmpeg_.Path().string()});
   EXPECT_TRUE(probe.form1WasSet);
-  EXPECT_EQ(Form1, &form);
+  EXPECT_EQ(app::Form1, &form);
 }
 
 TEST_F(WindowTest, AnErrorInTheStartUpSearchEndsTheProgramBeforeTheWindowShows) {
   service_->SetDocument("new_arrivals", "<html>Bad Gateway</html>", "502");
   work_.Write("cataloguehost.txt", service_->Host() + "\n");
   QApplication* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-  EXPECT_EQ(
-      RunOndolin(*application, messages_, StartupOptions{work_.Path(), noFfmpeg_.Path().string()}),
-      0);
+  EXPECT_EQ(app::RunOndolin(*application, messages_,
+                            app::StartupOptions{work_.Path(), noFfmpeg_.Path().string()}),
+            0);
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_EQ(messages_.errors[0].rfind("JSON reader error", 0), 0u);
-  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(app::Form1, nullptr);
 }
 
 }  // namespace

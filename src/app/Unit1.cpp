@@ -1,23 +1,26 @@
 #include "app/Unit1.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <limits>
 #include <QKeyEvent>
 #include <QThread>
+#include <algorithm>
+#include <limits>
 
 #include "app/benchmark_report.h"
 #include "app/form_layout.h"
-#include "settings/local_settings.h"
-#include "catalogue/catalogue_address.h"
+#include "app/qt_text.h"
 #include "catalogue/corner_search.h"
-#include "catalogue/episode_list.h"
 #include "catalogue/fetch_document.h"
-#include "platform/platform.h"
+#include "documents/catalogue_address.h"
+#include "documents/episode_list.h"
+#include "platform/code_page.h"
+#include "platform/processes.h"
 #include "playback/countdown.h"
 #include "playback/program_arguments.h"
 #include "playback/vlc_player.h"
-#include "app/qt_text.h"
+#include "settings/local_settings.h"
+
+namespace app {
 
 TForm1* Form1 = nullptr;
 
@@ -28,11 +31,11 @@ const QString kPauseCaption = QStringLiteral("Pause");
 const QString kResumeCaption = QStringLiteral("Resume");
 
 // Writes the lines and the broadcast length of an episode load into the window.
-class EpisodeListWriter : public catalogue::EpisodeListener {
+class EpisodeListWriter : public documents::EpisodeListener {
  public:
   explicit EpisodeListWriter(TForm1& form, ModuleState& state) : form_(form), state_(state) {}
 
-  void AddLine(catalogue::EpisodeLine line) override {
+  void AddLine(documents::EpisodeLine line) override {
     form_.ListBox1->AddItem(FromUtf8(line.text), QVariant::fromValue(line.episode));
   }
   void SetBroadcastSeconds(int32_t seconds) override {
@@ -76,7 +79,7 @@ void TForm1::Guarded(Handling&& handling) {
   try {
     handling();
   } catch (const std::exception& error) {
-    env_.messages.ShowError(WithFinalPeriod(error.what()));
+    env_.messages.ShowError(messages::WithFinalPeriod(error.what()));
   } catch (...) {
     env_.messages.ShowError({});
   }
@@ -169,7 +172,7 @@ void TForm1::FilterClick() {
 }
 
 std::string TForm1::NewArrivalsAddress() const {
-  return platform::ToSystemCodePage(catalogue::NewArrivalsAddress(env_.state.CatalogueHost));
+  return platform::ToSystemCodePage(documents::NewArrivalsAddress(env_.state.CatalogueHost));
 }
 
 void TForm1::AutoOpenSingleMatch() {
@@ -191,7 +194,7 @@ bool TForm1::OpenSelectedSeries() {
   const catalogue::CornerKey& key =
       env_.state.CornerTable.at(ListBox2->Object(row).value<size_t>()).key;
   env_.state.SeriesAddress = platform::ToSystemCodePage(
-      catalogue::SeriesAddress(env_.state.CatalogueHost, key.siteId, key.cornerSiteId));
+      documents::SeriesAddress(env_.state.CatalogueHost, key.siteId, key.cornerSiteId));
   seriesTitle_ = ListBox2->item(row)->text();
   SetCaption(Label1, FromUtf8(key.siteId));
   SetCaption(Label3, FromUtf8(key.cornerSiteId));
@@ -207,7 +210,7 @@ bool TForm1::LoadEpisodeList() {
   state.SeriesText = *text;
   ListBox1->clear();
   EpisodeListWriter writer(*this, state);
-  catalogue::LoadEpisodes(state.SeriesText, state.EpisodeTable, writer);
+  documents::LoadEpisodes(state.SeriesText, state.EpisodeTable, writer);
   listedSeriesTitle_ = seriesTitle_;
   IdHTTP1.Disconnect();
   return true;
@@ -241,9 +244,9 @@ void TForm1::RecordEpisode() {
   // The recording thread only posts; the work runs on the window's thread, and only
   // while the window lives, so it may use this.
   playback::StartRecordingThread(
-      std::move(start), [post = windowThread_.Poster(), this,
-                         file = playback::RecordingFileName(state.SelectedTitle)](
-                            playback::RecordingEnd end) {
+      std::move(start),
+      [post = windowThread_.Poster(), this,
+       file = playback::RecordingFileName(state.SelectedTitle)](playback::RecordingEnd end) {
         post([this, end, file] {
           recordings_.Ended(end);
           if (listener_ != nullptr) listener_->RecordingEnded(end, file);
@@ -360,8 +363,8 @@ int64_t TForm1::SeekVlc(int64_t milliseconds) {
   constexpr int64_t kMillisecondsPerSecond = 1000;
   const int32_t length = vlcEpisode_.broadcastSeconds;
   // A broadcast of unknown length bounds the position only below.
-  const int64_t last = length > 0 ? int64_t{length} * kMillisecondsPerSecond
-                                  : std::numeric_limits<int64_t>::max();
+  const int64_t last =
+      length > 0 ? int64_t{length} * kMillisecondsPerSecond : std::numeric_limits<int64_t>::max();
   const int64_t position = std::clamp<int64_t>(milliseconds, 0, last);
   playback::SetVlcPlayerTime(env_.state.CurrentPlayer, position);
   // The countdown is told, not asked: the rest of the broadcast from the position
@@ -372,3 +375,5 @@ int64_t TForm1::SeekVlc(int64_t milliseconds) {
   }
   return position;
 }
+
+}  // namespace app

@@ -22,15 +22,17 @@
 #include "app/window_listener.h"
 #include "app/window_thread_link.h"
 #include "catalogue/fetch_document.h"
-#include "net/http_client.h"
 #include "messages/message_boxes.h"
+#include "net/http_client.h"
 #include "playback/countdown.h"
 #include "playback/external_programs.h"
+
+namespace app {
 
 // What the window needs from the program around it.
 struct FormEnvironment {
   ModuleState& state;
-  MessageBoxes& messages;
+  messages::MessageBoxes& messages;
   std::function<void()> requestEnd;     // ends the program once the message loop runs
   std::filesystem::path workingFolder;  // where keys.txt and ffmpegdir.txt are read
   std::string fixedFfmpegFolder;
@@ -70,7 +72,7 @@ class TForm1 : public QWidget {
   int64_t SeekVlc(int64_t milliseconds);
 
   QPushButton* Button1;
-  catalogue::HttpClient IdHTTP1;
+  net::HttpClient IdHTTP1;
   QPushButton* Filter;
   TListBox* ListBox1;
   QGroupBox* RadioGroup1;
@@ -141,3 +143,5 @@ class TForm1 : public QWidget {
 
 // The one window, from the start of its construction until it is destroyed.
 extern TForm1* Form1;
+
+}  // namespace app

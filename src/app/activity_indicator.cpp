@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace app {
+
 namespace {
 
 constexpr int kDots = 8;
@@ -48,3 +50,5 @@ void TActivityIndicator::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * radius, dot, dot);
   }
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace app {
+
 class TActivityIndicator : public QWidget {
  public:
   explicit TActivityIndicator(QWidget* parent);
@@ -19,3 +21,5 @@ class TActivityIndicator : public QWidget {
   QTimer timer_;
   int step_ = 0;
 };
+
+}  // namespace app

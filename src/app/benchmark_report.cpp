@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace app {
+
 namespace {
 
 void PrintMoment(const char* moment) {
@@ -42,3 +44,5 @@ void ReportEpisodeStartWhenAsked() {
   static const bool asked = std::getenv("ONDOLIN_REPORT_EPISODE_START") != nullptr;
   if (asked) PrintMoment("episode start");
 }
+
+}  // namespace app

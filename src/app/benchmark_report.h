@@ -5,9 +5,13 @@
 
 class QCoreApplication;
 
+namespace app {
+
 // "first paint" when the first widget paints (ONDOLIN_REPORT_FIRST_PAINT).
 void ReportFirstPaintWhenAsked(QCoreApplication& application);
 
 // "episode start" now (ONDOLIN_REPORT_EPISODE_START): called as an episode's
 // double-click is handled.
 void ReportEpisodeStartWhenAsked();
+
+}  // namespace app

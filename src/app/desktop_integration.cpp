@@ -6,6 +6,8 @@
 #include "app/mpris_player.h"
 #include "app/mpris_root.h"
 
+namespace app {
+
 DesktopBuses ConnectDesktopBuses() {
   DesktopBuses buses;
   if (QDBusConnection session = QDBusConnection::sessionBus(); session.isConnected()) {
@@ -82,3 +84,5 @@ void DesktopIntegration::HoldSleepInhibitor() {
     inhibitor_->Hold({});
   }
 }
+
+}  // namespace app

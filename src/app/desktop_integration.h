@@ -13,6 +13,8 @@
 #include "app/sleep_inhibitor.h"
 #include "app/window_listener.h"
 
+namespace app {
+
 class MprisPlayer;
 
 struct DesktopBuses {
@@ -54,3 +56,5 @@ class DesktopIntegration : public WindowListener {
   std::optional<SleepInhibitor> inhibitor_;
   std::optional<RecordingNotifier> notifier_;
 };
+
+}  // namespace app

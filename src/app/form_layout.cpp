@@ -3,6 +3,8 @@
 #include "app/Unit1.h"
 #include "app/window_look.h"
 
+namespace app {
+
 namespace {
 
 template <class Control, class... Arguments>
@@ -118,3 +120,5 @@ void BuildForm1(TForm1& form) {
     QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
 }
+
+}  // namespace app

@@ -3,6 +3,9 @@
 
 class QLabel;
 class QString;
+
+namespace app {
+
 class TForm1;
 
 // Creates every control of the window, at 96-DPI positions that Qt scales with
@@ -12,3 +15,5 @@ void BuildForm1(TForm1& form);
 // Sets a label's caption and fits the label to it, as an auto-sized label grows
 // with its text.
 void SetCaption(QLabel* label, const QString& caption);
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "app/list_box.h"
 
+namespace app {
+
 namespace {
 
 constexpr int kItemHeight = 19;
@@ -41,3 +43,5 @@ int TListBox::ItemIndex() const {
 }
 
 void TListBox::SelectRow(int row) { setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }
+
+}  // namespace app

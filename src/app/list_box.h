@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QVariant>
 
+namespace app {
+
 class TListBox : public QListWidget {
  public:
   explicit TListBox(QWidget* parent);
@@ -22,3 +24,5 @@ class TListBox : public QListWidget {
   bool sorted_ = false;
   QCollator collator_;
 };
+
+}  // namespace app

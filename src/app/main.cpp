@@ -13,13 +13,13 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Ondolin"));
-  ApplyWindowLook();
-  ReportFirstPaintWhenAsked(application);
-  QtMessageBoxes messages;
+  app::ApplyWindowLook();
+  app::ReportFirstPaintWhenAsked(application);
+  app::QtMessageBoxes messages;
   const bool userFolders = QApplication::arguments().contains(
       QString::fromUtf8(settings::kUserFoldersOption.data(), settings::kUserFoldersOption.size()));
-  return RunOndolin(application, messages,
-                    StartupOptions{std::filesystem::current_path(), settings::FixedFfmpegFolder(),
-                                   userFolders},
-                    ConnectDesktopBuses());
+  return app::RunOndolin(application, messages,
+                         app::StartupOptions{std::filesystem::current_path(),
+                                             settings::FixedFfmpegFolder(), userFolders},
+                         app::ConnectDesktopBuses());
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/local_settings.h"
 #include "catalogue/corner_search.h"
-#include "catalogue/episode_list.h"
+#include "documents/episode_list.h"
 #include "playback/vlc_player.h"
+#include "settings/local_settings.h"
+
+namespace app {
 
 struct ModuleState {
   std::string CatalogueHost;
@@ -22,7 +24,7 @@ struct ModuleState {
 
   std::string SeriesAddress;  // in the system's code page
   std::string SeriesText;
-  std::vector<catalogue::Episode> EpisodeTable;
+  std::vector<documents::Episode> EpisodeTable;
   int32_t BroadcastSeconds = 0;
 
   // The episode being started, as its list line's episode carries them.
@@ -35,3 +37,5 @@ struct ModuleState {
 
   playback::CurrentVlcPlayer CurrentPlayer;
 };
+
+}  // namespace app

@@ -6,6 +6,8 @@
 
 #include "app/Unit1.h"
 
+namespace app {
+
 namespace {
 
 constexpr qlonglong kMicrosecondsPerMillisecond = 1000;
@@ -40,11 +42,10 @@ QString MprisPlayer::playbackStatus() const {
 QVariantMap MprisPlayer::metadata() const {
   if (!canControl()) return {};
   const VlcEpisode& episode = form_.LatestVlcEpisode();
-  QVariantMap data{
-      {QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackPath(episode.start))},
-      {QStringLiteral("xesam:title"), QString::fromStdString(episode.title)},
-      {QStringLiteral("xesam:album"), episode.seriesTitle},
-      {QStringLiteral("xesam:url"), QString::fromStdString(episode.streamAddress)}};
+  QVariantMap data{{QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackPath(episode.start))},
+                   {QStringLiteral("xesam:title"), QString::fromStdString(episode.title)},
+                   {QStringLiteral("xesam:album"), episode.seriesTitle},
+                   {QStringLiteral("xesam:url"), QString::fromStdString(episode.streamAddress)}};
   if (episode.broadcastSeconds > 0) {
     data.insert(QStringLiteral("mpris:length"), episode.broadcastSeconds * kMicrosecondsPerSecond);
   }
@@ -56,7 +57,8 @@ double MprisPlayer::volume() const { return form_.TrackBar1->value() / kSliderPe
 void MprisPlayer::setVolume(double volume) {
   if (std::isnan(volume)) return;
   // The slider's own handler sets the player and announces the change.
-  form_.TrackBar1->setValue(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kSliderPerVolume)));
+  form_.TrackBar1->setValue(
+      static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kSliderPerVolume)));
 }
 
 qlonglong MprisPlayer::position() const {
@@ -120,8 +122,11 @@ void MprisPlayer::AnnounceChanges() {
   }
   announced_ = now;
   if (changed.isEmpty()) return;
-  QDBusMessage signal = QDBusMessage::createSignal(
-      path_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(path_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"));
   signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
   bus_.send(signal);
 }
+
+}  // namespace app

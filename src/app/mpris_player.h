@@ -9,6 +9,8 @@
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
+namespace app {
+
 class TForm1;
 
 class MprisPlayer : public QDBusAbstractAdaptor {
@@ -72,3 +74,5 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QString path_;
   QVariantMap announced_;
 };
+
+}  // namespace app

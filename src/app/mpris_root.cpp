@@ -2,6 +2,8 @@
 
 #include "app/Unit1.h"
 
+namespace app {
+
 MprisRoot::MprisRoot(QObject* object, TForm1& form) : QDBusAbstractAdaptor(object), form_(form) {}
 
 QString MprisRoot::identity() const { return QStringLiteral("Ondolin"); }
@@ -16,3 +18,5 @@ void MprisRoot::Raise() {
 }
 
 void MprisRoot::Quit() { form_.close(); }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
+namespace app {
+
 class TForm1;
 
 class MprisRoot : public QDBusAbstractAdaptor {
@@ -40,3 +42,5 @@ class MprisRoot : public QDBusAbstractAdaptor {
  private:
   TForm1& form_;
 };
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace {
 
 // Qt draws a bar whose range is 0 to 0 as a busy animation; such a bar is kept as
@@ -27,3 +29,5 @@ void TProgressBar::Show() {
   setRange(0, ShownMax(max_));
   setValue(position_);
 }
+
+}  // namespace app

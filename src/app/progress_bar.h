@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <cstdint>
 
+namespace app {
+
 class TProgressBar : public QProgressBar {
  public:
   explicit TProgressBar(QWidget* parent);
@@ -22,3 +24,5 @@ class TProgressBar : public QProgressBar {
   int max_ = 100;
   int position_ = 0;
 };
+
+}  // namespace app

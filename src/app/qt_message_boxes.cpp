@@ -4,6 +4,8 @@
 
 #include "app/qt_text.h"
 
+namespace app {
+
 std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const std::string& text) {
   auto box = std::make_unique<QMessageBox>(icon, QApplication::applicationDisplayName(), QString(),
                                            QMessageBox::Ok);
@@ -18,3 +20,5 @@ void QtMessageBoxes::ShowMessage(const std::string& text) {
 void QtMessageBoxes::ShowError(const std::string& text) {
   NewMessageBox(QMessageBox::Critical, text)->exec();
 }
+
+}  // namespace app

@@ -6,7 +6,9 @@
 
 #include "messages/message_boxes.h"
 
-class QtMessageBoxes : public MessageBoxes {
+namespace app {
+
+class QtMessageBoxes : public messages::MessageBoxes {
  public:
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
@@ -15,3 +17,5 @@ class QtMessageBoxes : public MessageBoxes {
 // The box that QtMessageBoxes opens, not yet shown. The text is always shown as it
 // stands, never as rich text, since it may quote catalogue data.
 std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const std::string& text);
+
+}  // namespace app

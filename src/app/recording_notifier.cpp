@@ -5,7 +5,9 @@
 #include <QVariantMap>
 #include <filesystem>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+
+namespace app {
 
 namespace {
 
@@ -40,3 +42,5 @@ void RecordingNotifier::Ended(playback::RecordingEnd end, const std::string& fil
   // Nobody waits for the answer: a desktop without the service just misses the news.
   bus_.send(notify);
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include "playback/external_programs.h"
 
+namespace app {
+
 class RecordingNotifier {
  public:
   explicit RecordingNotifier(QDBusConnection sessionBus);
@@ -18,3 +20,5 @@ class RecordingNotifier {
  private:
   QDBusConnection bus_;
 };
+
+}  // namespace app

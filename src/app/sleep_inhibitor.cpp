@@ -4,6 +4,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+namespace app {
+
 SleepInhibitor::SleepInhibitor(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
 
 void SleepInhibitor::Hold(const QString& reason) {
@@ -42,3 +44,5 @@ void SleepInhibitor::Answered(const QString& reason, const QDBusUnixFileDescript
     Ask();  // the wish changed while logind answered
   }
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+namespace app {
+
 class SleepInhibitor {
  public:
   explicit SleepInhibitor(QDBusConnection systemBus);
@@ -23,9 +25,11 @@ class SleepInhibitor {
   void Answered(const QString& reason, const QDBusUnixFileDescriptor& lock);
 
   QDBusConnection bus_;
-  QString wanted_;        // the reason the lock should carry now, or none
-  QString held_;          // the reason of the lock held, or none
-  QString asked_;         // the reason of the request under way, or none
+  QString wanted_;                // the reason the lock should carry now, or none
+  QString held_;                  // the reason of the lock held, or none
+  QString asked_;                 // the reason of the request under way, or none
   QDBusUnixFileDescriptor lock_;  // closed when the last copy goes
   QObject answers_;               // receives logind's answers while this lives
 };
+
+}  // namespace app

@@ -7,14 +7,16 @@
 #include "settings/local_settings.h"
 #include "settings/user_folders.h"
 
+namespace app {
+
 std::filesystem::path EnterUserFolders() {
   const settings::UserFolders folders = settings::MakeUserFolders();
   std::filesystem::current_path(folders.audio);
   return folders.settings;
 }
 
-int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options,
-               const DesktopBuses& buses) {
+int RunOndolin(QApplication& application, messages::MessageBoxes& messages,
+               const StartupOptions& options, const DesktopBuses& buses) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
@@ -22,12 +24,12 @@ int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupO
     const std::filesystem::path workingFolder =
         options.userFolders ? EnterUserFolders() : options.workingFolder;
     state.CatalogueHost = settings::ReadCatalogueHost(workingFolder);
-    window = std::make_unique<TForm1>(
-        FormEnvironment{state, messages, [&endRequested] { endRequested = true; }, workingFolder,
-                        options.fixedFfmpegFolder});
+    window = std::make_unique<TForm1>(FormEnvironment{state, messages,
+                                                      [&endRequested] { endRequested = true; },
+                                                      workingFolder, options.fixedFfmpegFolder});
   } catch (const std::exception& error) {
     Form1 = nullptr;
-    messages.ShowError(WithFinalPeriod(error.what()));
+    messages.ShowError(messages::WithFinalPeriod(error.what()));
     return 0;
   } catch (...) {
     Form1 = nullptr;
@@ -41,3 +43,5 @@ int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupO
   application.exec();
   return 0;
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "app/desktop_integration.h"
 #include "messages/message_boxes.h"
 
+namespace app {
+
 struct StartupOptions {
   std::filesystem::path workingFolder;
   std::string fixedFfmpegFolder;
@@ -23,5 +25,7 @@ std::filesystem::path EnterUserFolders();
 // its place on the desktop (media controls, sleep inhibitor, notifications) on the
 // buses given. An error that escapes the window's construction is shown with the
 // general error display and the window is never shown. Always returns 0.
-int RunOndolin(QApplication& application, MessageBoxes& messages, const StartupOptions& options,
-               const DesktopBuses& buses = {});
+int RunOndolin(QApplication& application, messages::MessageBoxes& messages,
+               const StartupOptions& options, const DesktopBuses& buses = {});
+
+}  // namespace app

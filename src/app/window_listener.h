@@ -9,6 +9,8 @@
 
 #include "playback/external_programs.h"
 
+namespace app {
+
 // The episode of the latest VLC start, as the desktop shows it.
 struct VlcEpisode {
   int start = 0;  // the number of VLC starts so far in this run, this one included
@@ -34,3 +36,5 @@ class WindowListener {
   // file, in the window's working folder.
   virtual void RecordingEnded(playback::RecordingEnd end, const std::string& fileName) = 0;
 };
+
+}  // namespace app

@@ -4,7 +4,9 @@
 #include <QFontDatabase>
 #include <QStyleFactory>
 
-#include "platform/platform.h"
+#include "platform/program_places.h"
+
+namespace app {
 
 void ApplyWindowLook() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -22,3 +24,5 @@ QFont TahomaFont(int pixelHeight, bool bold) {
   font.setBold(bold);
   return font;
 }
+
+}  // namespace app

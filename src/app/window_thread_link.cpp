@@ -1,5 +1,7 @@
 #include "app/window_thread_link.h"
 
+namespace app {
+
 WindowThreadLink::WindowThreadLink(QObject* window) : shared_(std::make_shared<Shared>()) {
   shared_->window = window;
 }
@@ -18,3 +20,5 @@ std::function<void(std::function<void()>)> WindowThreadLink::Poster() const {
     QMetaObject::invokeMethod(shared->window, std::move(work), Qt::QueuedConnection);
   };
 }
+
+}  // namespace app

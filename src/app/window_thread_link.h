@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+namespace app {
+
 class WindowThreadLink {
  public:
   // window must outlive the link: make the link a member of the window.
@@ -27,3 +29,5 @@ class WindowThreadLink {
   };
   std::shared_ptr<Shared> shared_;
 };
+
+}  // namespace app

@@ -1,6 +1,6 @@
 #include "catalogue/corner_search.h"
 
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 
 namespace catalogue {
 
@@ -14,7 +14,7 @@ void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
 void SearchCorners(std::string_view documentText,
                    const std::function<bool(std::string_view title)>& matches,
                    const std::function<void(CornerEntry)>& onMatch) {
-  DocumentWalk(documentText, "corners", [&](DocumentCursor& cursor, size_t) {
+  documents::DocumentWalk(documentText, "corners", [&](documents::DocumentCursor& cursor, size_t) {
     cursor.AsInteger();  // position 1 must read as a whole number; its value is unused
     cursor.Next();
     const std::string_view title = cursor.AsStringView();

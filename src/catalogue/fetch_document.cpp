@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "catalogue/catalogue_address.h"
-#include "platform/platform.h"
+#include "documents/catalogue_address.h"
+#include "platform/code_page.h"
 #include "text/utf8.h"
 
 namespace catalogue {
@@ -13,10 +13,10 @@ namespace {
 
 // The document of a download; a failed one has shown its class name.
 template <class Download>
-std::optional<std::string> ShownOnFailure(Download&& download, MessageBoxes& messages) {
+std::optional<std::string> ShownOnFailure(Download&& download, messages::MessageBoxes& messages) {
   try {
     return download();
-  } catch (const HttpError& error) {
+  } catch (const net::HttpError& error) {
     messages.ShowMessage(error.ClassName());
     return std::nullopt;
   }
@@ -25,23 +25,24 @@ std::optional<std::string> ShownOnFailure(Download&& download, MessageBoxes& mes
 }  // namespace
 
 std::string DocumentText(std::string_view body) {
-  std::string text = ValidUtf8(body);
+  std::string text = text::ValidUtf8(body);
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   return text;
 }
 
-std::string DownloadDocument(HttpClient& client, const std::string& address) {
+std::string DownloadDocument(net::HttpClient& client, const std::string& address) {
   const std::string url = platform::FromSystemCodePage(address);
-  if (!IsCatalogueAddress(url)) throw HttpError("EBadAddress", "not a catalogue address: " + url);
+  if (!documents::IsCatalogueAddress(url))
+    throw net::HttpError("EBadAddress", "not a catalogue address: " + url);
   return DocumentText(client.Get(url));
 }
 
-std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
-                                         MessageBoxes& messages) {
+std::optional<std::string> FetchDocument(net::HttpClient& client, const std::string& address,
+                                         messages::MessageBoxes& messages) {
   return ShownOnFailure([&] { return DownloadDocument(client, address); }, messages);
 }
 
-PendingDocument::PendingDocument(HttpClient& client, std::string address)
+PendingDocument::PendingDocument(net::HttpClient& client, std::string address)
     : client_(&client), address_(std::move(address)) {
   try {
     text_ = std::async(std::launch::async,
@@ -62,8 +63,9 @@ void PendingDocument::Drop() {
   text_ = {};
 }
 
-std::optional<std::string> FetchDocument(HttpClient& client, PendingDocument& pending,
-                                         const std::string& address, MessageBoxes& messages) {
+std::optional<std::string> FetchDocument(net::HttpClient& client, PendingDocument& pending,
+                                         const std::string& address,
+                                         messages::MessageBoxes& messages) {
   if (!pending.text_.valid() || pending.address_ != address) {
     pending.Drop();
     return FetchDocument(client, address, messages);

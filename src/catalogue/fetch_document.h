@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_client.h"
 #include "messages/message_boxes.h"
+#include "net/http_client.h"
 
 namespace catalogue {
 
@@ -19,12 +19,12 @@ std::string DocumentText(std::string_view body);
 // catalogue address: every download of either program goes through here, so that
 // both refuse the same addresses. Throws HttpError (EBadAddress for an address
 // that is not a catalogue address).
-std::string DownloadDocument(HttpClient& client, const std::string& address);
+std::string DownloadDocument(net::HttpClient& client, const std::string& address);
 
 // DownloadDocument for the window: on failure the user has been shown the
 // failure's class name, and nothing is returned.
-std::optional<std::string> FetchDocument(HttpClient& client, const std::string& address,
-                                         MessageBoxes& messages);
+std::optional<std::string> FetchDocument(net::HttpClient& client, const std::string& address,
+                                         messages::MessageBoxes& messages);
 
 // A download started before its document is needed, on a thread of its own, so
 // that connecting overlaps other work. The client is the thread's until the
@@ -34,7 +34,7 @@ class PendingDocument {
  public:
   PendingDocument() = default;
   // Starts downloading address; when no thread can be made, nothing is pending.
-  PendingDocument(HttpClient& client, std::string address);
+  PendingDocument(net::HttpClient& client, std::string address);
   PendingDocument(PendingDocument&&) = default;
   PendingDocument& operator=(PendingDocument&&) = default;
   ~PendingDocument();
@@ -43,16 +43,17 @@ class PendingDocument {
   void Drop();
 
  private:
-  friend std::optional<std::string> FetchDocument(HttpClient&, PendingDocument&, const std::string&,
-                                                  MessageBoxes&);
-  HttpClient* client_ = nullptr;
+  friend std::optional<std::string> FetchDocument(net::HttpClient&, PendingDocument&,
+                                                  const std::string&, messages::MessageBoxes&);
+  net::HttpClient* client_ = nullptr;
   std::string address_;
   std::future<std::string> text_;
 };
 
 // FetchDocument, taking the pending download when it is of the same address (its
 // failure is shown now), else dropping it and downloading now.
-std::optional<std::string> FetchDocument(HttpClient& client, PendingDocument& pending,
-                                         const std::string& address, MessageBoxes& messages);
+std::optional<std::string> FetchDocument(net::HttpClient& client, PendingDocument& pending,
+                                         const std::string& address,
+                                         messages::MessageBoxes& messages);
 
 }  // namespace catalogue

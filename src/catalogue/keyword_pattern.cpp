@@ -68,7 +68,7 @@ bool KeywordPattern::Match(std::string_view title, uint32_t titleOptions) {
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   // PCRE2's match, depth and heap limits stop a runaway pattern; say so rather than hang.
-  throw KeywordError("The keyword could not be matched against \"" + ValidUtf8(title) +
+  throw KeywordError("The keyword could not be matched against \"" + text::ValidUtf8(title) +
                      "\": " + ErrorText(result));
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace messages {
+
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
@@ -16,3 +18,5 @@ class MessageBoxes {
 // The text of the general error display: the error's message with "." appended
 // when its last character has a code above that of ".".
 std::string WithFinalPeriod(std::string message);
+
+}  // namespace messages

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/debug_output.h"
+#include "platform/sockets.h"
 
-namespace catalogue {
+namespace net {
 
 namespace {
 
@@ -253,4 +254,4 @@ void HttpClient::Disconnect() {
   socketOpening_ = false;
 }
 
-}  // namespace catalogue
+}  // namespace net

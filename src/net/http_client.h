@@ -15,7 +15,7 @@
 #include "net/http_error.h"
 #include "net/traffic_trace.h"
 
-namespace catalogue {
+namespace net {
 
 // How long a request may wait and how much it may take.
 struct HttpLimits {
@@ -62,4 +62,4 @@ class HttpClient {
   std::atomic<bool> abandoned_ = false;
 };
 
-}  // namespace catalogue
+}  // namespace net

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace catalogue {
+namespace net {
 
 // A request that did not produce a response. className names the kind of failure
 // and is all the user is shown; the detail is for the developer.
@@ -18,4 +18,4 @@ class HttpError : public std::runtime_error {
   std::string className_;
 };
 
-}  // namespace catalogue
+}  // namespace net

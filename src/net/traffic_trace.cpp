@@ -3,16 +3,17 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
 
-namespace catalogue {
+namespace net {
 
 namespace {
 
 // The date as the user's locale writes it short, then the time of day.
 std::string LocalDateTime() {
-  const std::tm now = platform::LocalTime(std::chrono::system_clock::to_time_t(
-      std::chrono::system_clock::now()));
+  const std::tm now =
+      platform::LocalTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   char text[64];
   // The locale's short date, two-digit year and all, as the trace has always shown it.
 #pragma GCC diagnostic push
@@ -53,4 +54,4 @@ void TrafficTrace::Disconnected() const { platform::DebugOutput("Stat 接続解�
 void TrafficTrace::Sent(std::string_view data) const { WriteData("Sent", data); }
 void TrafficTrace::Received(std::string_view data) const { WriteData("Recv", data); }
 
-}  // namespace catalogue
+}  // namespace net

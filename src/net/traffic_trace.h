@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace catalogue {
+namespace net {
 
 // The data as the trace writes it: CR LF as <EOL>, other CRs as <CR>, other LFs as <LF>.
 std::string MarkLineBreaks(std::string_view data);
@@ -18,4 +18,4 @@ class TrafficTrace {
   void Received(std::string_view data) const;
 };
 
-}  // namespace catalogue
+}  // namespace net

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/program_output.h"
 #include "platform/spawn_arguments_linux.h"
 
 extern char** environ;

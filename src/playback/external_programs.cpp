@@ -26,7 +26,7 @@ void StartRecordingThread(platform::ProgramStart start, RecordingEndHandOver han
   }).detach();
 }
 
-void RunExternalPlayer(const platform::ProgramStart& start, MessageBoxes& messages) {
+void RunExternalPlayer(const platform::ProgramStart& start, messages::MessageBoxes& messages) {
   const auto process = platform::StartProgram(start);
   if (!process) {
     messages.ShowMessage(kExecError);
@@ -35,7 +35,8 @@ void RunExternalPlayer(const platform::ProgramStart& start, MessageBoxes& messag
   platform::WaitForProgram(*process);
 }
 
-RecordingCount::RecordingCount(std::function<void(bool)> showRecording, MessageBoxes& messages)
+RecordingCount::RecordingCount(std::function<void(bool)> showRecording,
+                               messages::MessageBoxes& messages)
     : showRecording_(std::move(showRecording)), messages_(messages) {}
 
 void RecordingCount::Started() {

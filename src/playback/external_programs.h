@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "messages/message_boxes.h"
-#include "platform/platform.h"
+#include "platform/processes.h"
 
 namespace playback {
 
@@ -37,7 +37,7 @@ void StartRecordingThread(platform::ProgramStart start, RecordingEndHandOver han
 
 // Runs on the window's thread: starts the program in its own window and waits for its
 // end, so the window does not respond meanwhile. "exec error" when it cannot start.
-void RunExternalPlayer(const platform::ProgramStart& start, MessageBoxes& messages);
+void RunExternalPlayer(const platform::ProgramStart& start, messages::MessageBoxes& messages);
 
 // The recordings under way, counted on the window's thread, and the indicators that
 // show them: on from a start until the last recording under way has ended. A start
@@ -45,14 +45,14 @@ void RunExternalPlayer(const platform::ProgramStart& start, MessageBoxes& messag
 class RecordingCount {
  public:
   // showRecording(true) shows a recording under way, showRecording(false) none.
-  RecordingCount(std::function<void(bool)> showRecording, MessageBoxes& messages);
+  RecordingCount(std::function<void(bool)> showRecording, messages::MessageBoxes& messages);
 
   void Started();
   void Ended(RecordingEnd end);
 
  private:
   std::function<void(bool)> showRecording_;
-  MessageBoxes& messages_;
+  messages::MessageBoxes& messages_;
   int underWay_ = 0;
 };
 

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/processes.h"
 
 namespace playback {
 

@@ -1,7 +1,9 @@
 #include "playback/vlc_player.h"
 
+#include "platform/code_page.h"
+#include "platform/modules.h"
+#include "platform/program_places.h"
 #include "settings/local_settings.h"
-#include "platform/platform.h"
 
 namespace playback {
 
@@ -24,14 +26,14 @@ std::string LoadingError(std::string_view file) { return std::string(file) + " l
 // failure: the message for a missing entry point, or null for an optional one.
 template <class EntryPoint>
 void LookUp(const VlcPlayer& record, EntryPoint& field, const char* name, const char* failure,
-            MessageBoxes& messages) {
+            messages::MessageBoxes& messages) {
   field = reinterpret_cast<EntryPoint>(platform::ModuleSymbol(record.VlcModule, name));
   if (field == nullptr && failure != nullptr) messages.ShowMessage(failure);
 }
 
 }  // namespace
 
-void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages) {
+void LoadVlcLibrary(VlcPlayer& record, messages::MessageBoxes& messages) {
   const std::string folder = settings::ReadVlcInstallDir();
   // libvlc depends on libvlccore, which is therefore loaded first; libvlc's
   // failure is reported first all the same.
@@ -78,7 +80,8 @@ void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages) {
   lookUp(record.libvlc_media_player_set_time, "libvlc_media_player_set_time", nullptr);
 }
 
-void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBoxes& messages) {
+void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress,
+                  messages::MessageBoxes& messages) {
   LoadVlcLibrary(record, messages);
   if (Callable(record.libvlc_new)) record.Instance = record.libvlc_new(0, nullptr);
   if (Callable(record.libvlc_media_new_location, record.Instance)) {
@@ -95,7 +98,7 @@ void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBo
 }
 
 void StartVlcPlayer(CurrentVlcPlayer& current, const std::string& streamAddress,
-                    MessageBoxes& messages) {
+                    messages::MessageBoxes& messages) {
   // An earlier player would play on out of reach of Stop and Pause.
   StopVlcPlayer(current);
   VlcPlayer record;
@@ -149,7 +152,8 @@ bool VlcPlayerCanSeek(const CurrentVlcPlayer& current) {
 }
 
 void SetVlcPlayerTime(const CurrentVlcPlayer& current, int64_t milliseconds) {
-  if (VlcPlayerCanSeek(current)) current->libvlc_media_player_set_time(current->Player, milliseconds);
+  if (VlcPlayerCanSeek(current))
+    current->libvlc_media_player_set_time(current->Player, milliseconds);
 }
 
 }  // namespace playback

@@ -47,12 +47,13 @@ struct VlcPlayer {
 // program ends) and looks up the fourteen entry points in libvlc. Each failure is
 // reported with its own message and leaves its field null; loading goes on. The two
 // time functions are looked up last, without a message when they are missing.
-void LoadVlcLibrary(VlcPlayer& record, MessageBoxes& messages);
+void LoadVlcLibrary(VlcPlayer& record, messages::MessageBoxes& messages);
 
 // Runs LoadVlcLibrary, then creates the instance, a media for streamAddress (UTF-8,
 // handed to libvlc in the system's code page) and its player, and drops the media hold. A null from
 // libvlc shows no message: the record just ends without a player.
-void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress, MessageBoxes& messages);
+void OpenVlcMedia(VlcPlayer& record, const std::string& streamAddress,
+                  messages::MessageBoxes& messages);
 
 // CurrentPlayer: the record of the latest VLC start, or none.
 using CurrentVlcPlayer = std::optional<VlcPlayer>;
@@ -60,7 +61,7 @@ using CurrentVlcPlayer = std::optional<VlcPlayer>;
 // Gives back the previous player, opens a new record on streamAddress, makes it
 // the current one, and plays it at volume 100.
 void StartVlcPlayer(CurrentVlcPlayer& current, const std::string& streamAddress,
-                    MessageBoxes& messages);
+                    messages::MessageBoxes& messages);
 // Stops and gives back the current player and instance, and clears the reference.
 void StopVlcPlayer(CurrentVlcPlayer& current);
 // Toggles the current player between paused and playing.

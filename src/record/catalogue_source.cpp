@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "catalogue/catalogue_address.h"
-#include "catalogue/document_cursor.h"
 #include "catalogue/fetch_document.h"
-#include "catalogue/json_tokens.h"
+#include "documents/catalogue_address.h"
+#include "documents/document_cursor.h"
+#include "documents/json_tokens.h"
 #include "record/console.h"
 
 namespace record {
@@ -18,10 +18,10 @@ template <typename Read>
 auto ReadDocument(const std::string& address, Read read) {
   try {
     return read();
-  } catch (const catalogue::JsonReaderError& error) {
+  } catch (const documents::JsonReaderError& error) {
     throw CatalogueError("the answer from " + address +
                          " is not a catalogue document: " + error.what());
-  } catch (const catalogue::InvalidCastError& error) {
+  } catch (const documents::InvalidCastError& error) {
     throw CatalogueError("the answer from " + address +
                          " holds a value of the wrong kind: " + error.what());
   }
@@ -38,14 +38,14 @@ std::string CatalogueSource::Download(const std::string& address) {
     std::string text = catalogue::DownloadDocument(client_, address);
     client_.Disconnect();
     return text;
-  } catch (const catalogue::HttpError& error) {
+  } catch (const net::HttpError& error) {
     throw CatalogueError("cannot download " + Printable(address) + ": " + error.what() + " (" +
                          error.ClassName() + ")");
   }
 }
 
 std::vector<catalogue::CornerEntry> CatalogueSource::Search(const std::string& keyword) {
-  const std::string address = catalogue::NewArrivalsAddress(host_);
+  const std::string address = documents::NewArrivalsAddress(host_);
   if (!newArrivals_) newArrivals_ = Download(address);
   catalogue::KeywordPattern pattern(keyword);
   std::vector<catalogue::CornerEntry> matches;
@@ -60,7 +60,7 @@ std::vector<catalogue::CornerEntry> CatalogueSource::Search(const std::string& k
 }
 
 std::vector<SeriesEpisode> CatalogueSource::Episodes(const catalogue::CornerKey& key) {
-  const std::string address = catalogue::SeriesAddress(host_, key.siteId, key.cornerSiteId);
+  const std::string address = documents::SeriesAddress(host_, key.siteId, key.cornerSiteId);
   const std::string text = Download(address);
   return ReadDocument(address, [&] { return ReadSeriesEpisodes(text); });
 }

@@ -37,7 +37,7 @@ class CatalogueSource {
   std::string Download(const std::string& address);
 
   std::string host_;
-  catalogue::HttpClient client_;
+  net::HttpClient client_;
   std::optional<std::string> newArrivals_;
 };
 

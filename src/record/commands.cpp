@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "catalogue/episode_members.h"
 #include "catalogue/keyword_pattern.h"
+#include "documents/episode_members.h"
 #include "record/catalogue_source.h"
 #include "record/history.h"
 #include "record/json_lines.h"
@@ -12,7 +12,7 @@
 
 namespace record {
 
-bool KeywordsAreValid(const std::vector<std::string>& keywords, MessageBoxes& messages) {
+bool KeywordsAreValid(const std::vector<std::string>& keywords, messages::MessageBoxes& messages) {
   for (const std::string& keyword : keywords) {
     try {
       catalogue::KeywordPattern(keyword).Matches("");
@@ -79,9 +79,9 @@ int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, 
   for (const SeriesEpisode& episode : episodes) {
     if (json) {
       std::vector<JsonMember> members{{"title", episode.title},
-                                      {catalogue::kEpisodeAirDate, episode.airDate},
-                                      {catalogue::kEpisodeStream, episode.streamUrl},
-                                      {catalogue::kEpisodeBroadcast, episode.broadcastId}};
+                                      {documents::kEpisodeAirDate, episode.airDate},
+                                      {documents::kEpisodeStream, episode.streamUrl},
+                                      {documents::kEpisodeBroadcast, episode.broadcastId}};
       if (episode.seconds) members.push_back({"seconds", static_cast<double>(*episode.seconds)});
       console.out << JsonLine(std::move(members));
     } else {

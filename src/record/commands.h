@@ -12,7 +12,7 @@
 namespace record {
 
 // False, with a message naming it, when a keyword is not a valid pattern.
-bool KeywordsAreValid(const std::vector<std::string>& keywords, MessageBoxes& messages);
+bool KeywordsAreValid(const std::vector<std::string>& keywords, messages::MessageBoxes& messages);
 
 // Prints the series that keywords match: title, site id and corner site id.
 int SearchCommand(const std::vector<std::string>& keywords, bool json,

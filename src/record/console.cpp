@@ -24,7 +24,7 @@ void PrintedMessages::ShowMessage(const std::string& text) {
 }
 
 void PrintedMessages::ShowError(const std::string& text) {
-  stream_ << "ondolin-record: " << WithFinalPeriod(text) << std::endl;
+  stream_ << "ondolin-record: " << messages::WithFinalPeriod(text) << std::endl;
 }
 
 }  // namespace record

@@ -16,7 +16,7 @@ namespace record {
 std::string Printable(std::string_view text);
 
 // Prints each message as one line "ondolin-record: text" on stream.
-class PrintedMessages : public MessageBoxes {
+class PrintedMessages : public messages::MessageBoxes {
  public:
   explicit PrintedMessages(std::ostream& stream) : stream_(stream) {}
   void ShowMessage(const std::string& text) override;
@@ -28,7 +28,7 @@ class PrintedMessages : public MessageBoxes {
 
 struct Console {
   std::ostream& out;
-  MessageBoxes& messages;
+  messages::MessageBoxes& messages;
   bool terminal = false;  // out is a terminal: progress is drawn as a live bar
 };
 

@@ -1,9 +1,8 @@
 #include "record/episode_recorder.h"
 
-#include <unistd.h>
-
-#include "catalogue/broadcast_duration.h"
-#include "platform/platform.h"
+#include "documents/broadcast_duration.h"
+#include "platform/processes.h"
+#include "platform/program_output.h"
 #include "playback/program_arguments.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
@@ -16,7 +15,7 @@ namespace {
 // ending in .m4a so that ffmpeg picks the same container.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
   return target.parent_path() / ("." + target.stem().string() + "." +
-                                 std::to_string(getpid()) + ".part.m4a");
+                                 std::to_string(platform::CurrentProcessId()) + ".part.m4a");
 }
 
 // Temporary files that runs ended by force have left for this target.
@@ -58,18 +57,13 @@ std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::st
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
                                                const SeriesEpisode& episode,
                                                const std::filesystem::path& temporary) {
-  std::vector<std::string> options{"-progress",
-                                   "pipe:1",
-                                   "-metadata",
-                                   "title=" + episode.title,
-                                   "-metadata",
-                                   "album=" + series,
-                                   "-metadata",
-                                   "comment=" + episode.airDate,
-                                   "-metadata",
-                                   "episode_id=" + episode.broadcastId};
+  std::vector<std::string> options{"-progress", "pipe:1",
+                                   "-metadata", "title=" + episode.title,
+                                   "-metadata", "album=" + series,
+                                   "-metadata", "comment=" + episode.airDate,
+                                   "-metadata", "episode_id=" + episode.broadcastId};
   // Music players sort by the date tag, so it holds the start date in ISO 8601.
-  if (const auto date = catalogue::ParseBroadcastStartDate(episode.broadcastId)) {
+  if (const auto date = documents::ParseBroadcastStartDate(episode.broadcastId)) {
     options.insert(options.end(), {"-metadata", "date=" + *date});
   }
   return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "error", options);
@@ -103,9 +97,9 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
   } else if (!exitCode) {
     outcome.failure = "ffmpeg could not be run";
   } else if (*exitCode != 0) {
-    outcome.failure = "ffmpeg ended with exit code " + std::to_string(*exitCode) +
-                      (cause ? ": " + *cause
-                             : " (is the stream reachable and the folder writable?)");
+    outcome.failure =
+        "ffmpeg ended with exit code " + std::to_string(*exitCode) +
+        (cause ? ": " + *cause : " (is the stream reachable and the folder writable?)");
   } else {
     outcome.failure = Verify(tools, temporary, *episode.seconds, outcome.seconds);
     // ffmpeg ends well after some failures to write, a full disk among them.

@@ -5,30 +5,30 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogue/episode_members.h"
-#include "platform/platform.h"
+#include "documents/episode_members.h"
+#include "platform/files.h"
 #include "record/json_lines.h"
 
 namespace record {
 
 namespace {
 
-using catalogue::TokenKind;
+using documents::TokenKind;
 
-constexpr std::string_view kStream = catalogue::kEpisodeStream;
-constexpr std::string_view kBroadcast = catalogue::kEpisodeBroadcast;
+constexpr std::string_view kStream = documents::kEpisodeStream;
+constexpr std::string_view kBroadcast = documents::kEpisodeBroadcast;
 constexpr std::string_view kSeries = "series";
 constexpr std::string_view kTitle = "title";
-constexpr std::string_view kAirDate = catalogue::kEpisodeAirDate;
+constexpr std::string_view kAirDate = documents::kEpisodeAirDate;
 constexpr std::string_view kFile = "file";
 constexpr std::string_view kRecordedAt = "recorded_at";
 constexpr std::string_view kSeconds = "seconds";
 
 // The entry of one line: an object whose stream and broadcast are texts, each
 // member the last of its name; none for anything else. Throws
-// catalogue::JsonReaderError for a line that is not JSON.
+// documents::JsonReaderError for a line that is not JSON.
 std::optional<HistoryEntry> EntryOf(std::string_view line) {
-  catalogue::JsonTokenStream tokens(line);
+  documents::JsonTokenStream tokens(line);
   if (tokens.Read().kind != TokenKind::ObjectStart) return std::nullopt;
   HistoryEntry entry;
   const std::pair<std::string_view, std::string*> texts[] = {
@@ -38,8 +38,8 @@ std::optional<HistoryEntry> EntryOf(std::string_view line) {
       {kRecordedAt, &entry.recordedAt}};
   bool streamIsText = false;
   bool broadcastIsText = false;
-  for (catalogue::Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
-    const catalogue::Token value = tokens.Read();
+  for (documents::Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
+    const documents::Token value = tokens.Read();
     const std::string_view key = tokens.Text(name);
     for (const auto& [field, text] : texts) {
       if (key == field) *text = TextOf(tokens, value);
@@ -81,7 +81,7 @@ std::vector<HistoryEntry> ParseHistory(std::string_view text) {
     std::optional<HistoryEntry> entry;
     try {
       entry = EntryOf(line);
-    } catch (const catalogue::JsonReaderError&) {
+    } catch (const documents::JsonReaderError&) {
     }
     if (!entry) throw HistoryError("line " + std::to_string(number) + " is not a recording");
     entries.push_back(std::move(*entry));

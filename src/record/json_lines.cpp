@@ -13,7 +13,7 @@ namespace record {
 
 namespace {
 
-using catalogue::TokenKind;
+using documents::TokenKind;
 
 // Whole numbers up to 2^53 are written as integers: every one of them is a double.
 constexpr double kLargestExactWhole = 9007199254740992.0;
@@ -39,7 +39,7 @@ std::string JsonLine(std::vector<JsonMember> members) {
   for (const JsonMember& member : members) {
     writer.Key(member.name.data(), static_cast<rapidjson::SizeType>(member.name.size()));
     if (const auto* text = std::get_if<std::string_view>(&member.value)) {
-      const std::string valid = ValidUtf8(*text);
+      const std::string valid = text::ValidUtf8(*text);
       writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
     } else {
       const std::string number = NumberText(std::get<double>(member.value));
@@ -50,11 +50,11 @@ std::string JsonLine(std::vector<JsonMember> members) {
   return std::string(buffer.GetString(), buffer.GetSize()) + '\n';
 }
 
-std::string TextOf(const catalogue::JsonTokenStream& tokens, catalogue::Token value) {
-  return value.kind == TokenKind::String ? ValidUtf8(tokens.Text(value)) : std::string();
+std::string TextOf(const documents::JsonTokenStream& tokens, documents::Token value) {
+  return value.kind == TokenKind::String ? text::ValidUtf8(tokens.Text(value)) : std::string();
 }
 
-std::optional<double> NumberOf(const catalogue::JsonTokenStream& tokens, catalogue::Token value) {
+std::optional<double> NumberOf(const documents::JsonTokenStream& tokens, documents::Token value) {
   if (value.kind != TokenKind::WholeNumber && value.kind != TokenKind::OtherNumber) {
     return std::nullopt;
   }
@@ -65,7 +65,7 @@ std::optional<double> NumberOf(const catalogue::JsonTokenStream& tokens, catalog
   return number;
 }
 
-void PassOver(catalogue::JsonTokenStream& tokens, catalogue::Token value) {
+void PassOver(documents::JsonTokenStream& tokens, documents::Token value) {
   const auto opens = [](TokenKind kind) {
     return kind == TokenKind::ObjectStart || kind == TokenKind::ArrayStart;
   };

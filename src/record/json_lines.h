@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "catalogue/json_tokens.h"
+#include "documents/json_tokens.h"
 
 namespace record {
 
@@ -26,9 +26,9 @@ std::string JsonLine(std::vector<JsonMember> members);
 
 // Reading a value whose first token has just been read: the text of a string as
 // JsonLine would write it, or empty; the value of a number, or none.
-std::string TextOf(const catalogue::JsonTokenStream& tokens, catalogue::Token value);
-std::optional<double> NumberOf(const catalogue::JsonTokenStream& tokens, catalogue::Token value);
+std::string TextOf(const documents::JsonTokenStream& tokens, documents::Token value);
+std::optional<double> NumberOf(const documents::JsonTokenStream& tokens, documents::Token value);
 // Reads the rest of an object or array that value opens; nothing for other values.
-void PassOver(catalogue::JsonTokenStream& tokens, catalogue::Token value);
+void PassOver(documents::JsonTokenStream& tokens, documents::Token value);
 
 }  // namespace record

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/program_output.h"
 #include "record/commands.h"
 #include "record/history.h"
 #include "settings/local_settings.h"

@@ -4,14 +4,17 @@
 #include <ctime>
 #include <system_error>
 
-#include "settings/local_settings.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/processes.h"
 #include "record/catalogue_source.h"
 #include "record/commands.h"
 #include "record/episode_recorder.h"
 #include "record/history.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "settings/local_settings.h"
 
 namespace record {
 
@@ -27,8 +30,7 @@ struct PlannedEpisode {
 // "2026-12-15T08:00:00Z": ISO 8601 in UTC, to the second.
 std::string UtcTimeStamp(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm fields{};
-  gmtime_r(&seconds, &fields);
+  const std::tm fields = platform::UtcTime(seconds);
   char text[32];
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields));
 }
@@ -37,7 +39,7 @@ EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, epis
 
 // The keywords of the arguments, or else every non-empty line of keys.txt.
 std::vector<std::string> Keywords(const RecordOptions& options, const Surroundings& surroundings,
-                                  MessageBoxes& messages) {
+                                  messages::MessageBoxes& messages) {
   if (!options.keywords.empty()) return options.keywords;
   std::vector<std::string> keywords;
   auto list = settings::ReadKeywordList(surroundings.workingFolder);
@@ -53,7 +55,8 @@ std::vector<std::string> Keywords(const RecordOptions& options, const Surroundin
   return keywords;
 }
 
-std::optional<RecordTools> FindTools(const Surroundings& surroundings, MessageBoxes& messages) {
+std::optional<RecordTools> FindTools(const Surroundings& surroundings,
+                                     messages::MessageBoxes& messages) {
   settings::ToolPaths paths = settings::DefaultToolPaths(surroundings.fixedFfmpegFolder);
   if (!settings::FindFfmpegTools(surroundings.workingFolder, surroundings.fixedFfmpegFolder,
                                  paths)) {
@@ -72,33 +75,22 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings, MessageBo
   return RecordTools{paths.FfmpegPath, paths.FfprobePath, {}};
 }
 
-// The history's lock, held from construction, waiting while another run holds it,
-// until destruction. Throws std::system_error.
-class HistoryLock {
- public:
-  HistoryLock(const std::filesystem::path& folder, MessageBoxes& messages) {
-    const std::filesystem::path lockFile = folder / "history.lock";
-    std::optional<int> lock = platform::LockFile(lockFile, false);
-    if (!lock) {
-      messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
-      lock = platform::LockFile(lockFile, true);
-    }
-    lock_ = *lock;
-  }
-  ~HistoryLock() { platform::UnlockFile(lock_); }
-  HistoryLock(const HistoryLock&) = delete;
-  HistoryLock& operator=(const HistoryLock&) = delete;
-
- private:
-  int lock_;
-};
+// The history's lock, waiting while another run holds it. Throws std::system_error.
+platform::FileLock LockHistory(const std::filesystem::path& folder,
+                               messages::MessageBoxes& messages) {
+  const std::filesystem::path lockFile = folder / "history.lock";
+  std::optional<platform::FileLock> lock = platform::FileLock::Take(lockFile, false);
+  if (lock) return std::move(*lock);
+  messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
+  return std::move(*platform::FileLock::Take(lockFile, true));
+}
 
 // The episodes of the matching series that the history lacks. Reports what it
 // cannot find and sets failed; throws CatalogueError when the catalogue cannot be
 // searched at all.
 std::vector<PlannedEpisode> Plan(const std::vector<std::string>& keywords, bool all,
                                  CatalogueSource& source, const History& history,
-                                 MessageBoxes& messages, bool& failed) {
+                                 messages::MessageBoxes& messages, bool& failed) {
   std::vector<PlannedEpisode> planned;
   std::vector<std::string> seriesSeen;
   for (const std::string& keyword : keywords) {
@@ -168,8 +160,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
   const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
   try {
     history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file.string(),
-                 UtcTimeStamp(std::chrono::system_clock::now()),
-                 outcome.seconds});
+                 UtcTimeStamp(std::chrono::system_clock::now()), outcome.seconds});
   } catch (const std::system_error& error) {
     console.messages.ShowMessage("recorded " + file.string() +
                                  " but cannot write the history: " + error.what());
@@ -202,11 +193,11 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
   }
   try {
     // A dry run changes nothing, so it needs no lock.
-    std::optional<HistoryLock> lock;
+    std::optional<platform::FileLock> lock;
     if (!options.dryRun) {
       std::filesystem::create_directories(surroundings.historyFolder);
       if (!options.folder.empty()) std::filesystem::create_directories(options.folder);
-      lock.emplace(surroundings.historyFolder, console.messages);
+      lock.emplace(LockHistory(surroundings.historyFolder, console.messages));
     }
     History history(surroundings.historyFolder / "history.jsonl");
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));

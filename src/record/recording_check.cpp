@@ -18,8 +18,8 @@ std::vector<std::string> ProbeArguments() {
 
 namespace {
 
-using catalogue::Token;
-using catalogue::TokenKind;
+using documents::Token;
+using documents::TokenKind;
 
 // ffprobe writes the duration as a decimal text.
 std::optional<double> SecondsOf(std::string_view text) {
@@ -35,7 +35,7 @@ std::optional<double> SecondsOf(std::string_view text) {
 }
 
 // One element of "streams": an object's codec type and name, the last of each.
-void ReadStream(catalogue::JsonTokenStream& tokens, Token element, ProbedFile& file) {
+void ReadStream(documents::JsonTokenStream& tokens, Token element, ProbedFile& file) {
   std::string type;
   std::string codec;
   if (element.kind == TokenKind::ObjectStart) {
@@ -56,7 +56,7 @@ void ReadStream(catalogue::JsonTokenStream& tokens, Token element, ProbedFile& f
 }
 
 // The members of "format": the last "duration".
-std::optional<double> ReadFormat(catalogue::JsonTokenStream& tokens, Token format) {
+std::optional<double> ReadFormat(documents::JsonTokenStream& tokens, Token format) {
   std::optional<double> seconds;
   if (format.kind != TokenKind::ObjectStart) {
     PassOver(tokens, format);
@@ -75,7 +75,7 @@ std::optional<double> ReadFormat(catalogue::JsonTokenStream& tokens, Token forma
 std::optional<ProbedFile> ParseProbeOutput(std::string_view json) {
   ProbedFile file;
   try {
-    catalogue::JsonTokenStream tokens(json);
+    documents::JsonTokenStream tokens(json);
     if (tokens.Read().kind != TokenKind::ObjectStart) return std::nullopt;
     // Each member the last of its name, as ffprobe never repeats one.
     for (Token name; (name = tokens.Read()).kind == TokenKind::MemberName;) {
@@ -98,7 +98,7 @@ std::optional<ProbedFile> ParseProbeOutput(std::string_view json) {
       }
     }
     tokens.Read();  // the end, or the reader's error for what follows the object
-  } catch (const catalogue::JsonReaderError&) {
+  } catch (const documents::JsonReaderError&) {
     return std::nullopt;
   }
   return file;
@@ -126,10 +126,11 @@ std::optional<std::string> ErrorCause(std::string_view errorOutput) {
   const size_t end = errorOutput.find_last_not_of(kBlanks);
   if (end == std::string_view::npos) return std::nullopt;
   const size_t lineStart = errorOutput.find_last_of('\n', end);
-  std::string_view line = errorOutput.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+  std::string_view line =
+      errorOutput.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
   line = line.substr(line.find_first_not_of(kBlanks));
   line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
-  std::string cause = ValidUtf8(Printable(line.substr(0, kMaxCauseBytes)));
+  std::string cause = text::ValidUtf8(Printable(line.substr(0, kMaxCauseBytes)));
   if (cause.empty()) return std::nullopt;  // a byte-order mark alone
   return cause;
 }

@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
+#include "documents/catalogue_address.h"
+#include "platform/code_page.h"
+#include "platform/machine_settings.h"
+#include "platform/modules.h"
+#include "platform/processes.h"
+#include "platform/program_places.h"
 #include "settings/text_file.h"
-#include "catalogue/catalogue_address.h"
-#include "platform/platform.h"
 
 namespace settings {
 
@@ -32,9 +36,9 @@ ToolPaths ToolsIn(const std::string& folder) {
 
 std::string ReadCatalogueHost(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / "cataloguehost.txt";
-  if (!FileExists(file)) return std::string(catalogue::kDefaultCatalogueHost);
+  if (!FileExists(file)) return std::string(documents::kDefaultCatalogueHost);
   const auto lines = SplitLines(ReadTextByByteOrderMark(file));
-  if (lines.empty() || lines.front().empty()) return std::string(catalogue::kDefaultCatalogueHost);
+  if (lines.empty() || lines.front().empty()) return std::string(documents::kDefaultCatalogueHost);
   return lines.front();
 }
 

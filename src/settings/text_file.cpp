@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
 
@@ -43,7 +43,7 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
     const auto low = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
     units[i] = static_cast<char16_t>(high << 8 | low);
   }
-  return Utf8FromUtf16(units);
+  return text::Utf8FromUtf16(units);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ std::vector<std::string> SplitLines(const std::string& text, size_t maxLines) {
 std::string ReadTextByByteOrderMark(const std::filesystem::path& path) {
   const std::string bytes = ReadBytes(path);
   const std::string_view view(bytes);
-  if (view.starts_with(kUtf8ByteOrderMark)) return ValidUtf8(view);
+  if (view.starts_with(text::kUtf8ByteOrderMark)) return text::ValidUtf8(view);
   if (view.starts_with("\xFF\xFE")) return Utf16BytesToUtf8(view, false);
   if (view.starts_with("\xFE\xFF")) return Utf16BytesToUtf8(view, true);
   return platform::FromSystemCodePage(view);
@@ -84,7 +84,7 @@ TextHead ReadUtf8TextHead(const std::filesystem::path& path, size_t maxBytes) {
     const size_t lastBreak = bytes.find_last_of("\r\n", maxBytes - 1);
     bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
   }
-  return {ValidUtf8(bytes), cut};
+  return {text::ValidUtf8(bytes), cut};
 }
 
 }  // namespace settings

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
 #include "settings/text_file.h"
 
 namespace settings {
@@ -51,8 +51,8 @@ void MakeFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    throw std::runtime_error("Cannot make the folder \"" + platform::PathToUtf8(folder) +
-                             "\". " + error.message());
+    throw std::runtime_error("Cannot make the folder \"" + platform::PathToUtf8(folder) + "\". " +
+                             error.message());
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace text {
+
 // The pieces between the separators, empty ones included: n separators give n + 1
 // pieces. The pieces point into text.
 inline std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
@@ -17,3 +19,5 @@ inline std::vector<std::string_view> SplitAt(std::string_view text, char separat
   pieces.push_back(text.substr(start));
   return pieces;
 }
+
+}  // namespace text

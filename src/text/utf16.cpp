@@ -2,6 +2,8 @@
 
 #include "text/utf8.h"
 
+namespace text {
+
 namespace {
 
 void AppendUtf8(std::string& text, char32_t c) {
@@ -52,7 +54,8 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
     const auto lead = static_cast<unsigned char>(valid[i]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+    for (size_t k = 1; k < length; ++k)
+      c = c << 6 | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
     i += length;
     if (c < 0x10000) {
       units += static_cast<char16_t>(c);
@@ -63,3 +66,5 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
   }
   return units;
 }
+
+}  // namespace text

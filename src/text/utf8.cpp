@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+namespace text {
+
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
@@ -75,3 +77,5 @@ std::string ValidUtf8(std::string_view bytes) {
   }
   return text;
 }
+
+}  // namespace text

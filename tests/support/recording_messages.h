@@ -6,7 +6,7 @@
 #include "messages/message_boxes.h"
 
 // Keeps every message the program shows, in order, instead of opening boxes.
-class RecordingMessages : public MessageBoxes {
+class RecordingMessages : public messages::MessageBoxes {
  public:
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;

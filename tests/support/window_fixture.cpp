@@ -26,15 +26,15 @@ void WindowTest::SetUp() {
   state_.CatalogueHost = service_->Host();
 }
 
-TForm1& WindowTest::MakeForm() {
-  form_ =
-      std::make_unique<TForm1>(FormEnvironment{state_, messages_, [this] { endRequested_ = true; },
-                                               work_.Path(), noFfmpeg_.Path().string()});
+app::TForm1& WindowTest::MakeForm() {
+  form_ = std::make_unique<app::TForm1>(
+      app::FormEnvironment{state_, messages_, [this] { endRequested_ = true; }, work_.Path(),
+                           noFfmpeg_.Path().string()});
   form_->show();
   return *form_;
 }
 
-TForm1& WindowTest::MakeFormWithoutStartUpDownload() {
+app::TForm1& WindowTest::MakeFormWithoutStartUpDownload() {
   state_.CatalogueHost = "127.0.0.1:1";
   MakeForm();
   state_.CatalogueHost = service_->Host();
@@ -66,13 +66,13 @@ void WindowTest::Open(const QString& seriesTitle) {
   DoubleClick(form_->ListBox2, form_->ListBox2->row(found.front()));
 }
 
-std::vector<QString> WindowTest::Lines(const TListBox* list) const {
+std::vector<QString> WindowTest::Lines(const app::TListBox* list) const {
   std::vector<QString> lines;
   for (int row = 0; row < list->count(); ++row) lines.push_back(list->item(row)->text());
   return lines;
 }
 
-void WindowTest::DoubleClick(TListBox* list, int row) {
+void WindowTest::DoubleClick(app::TListBox* list, int row) {
   list->scrollToItem(list->item(row));
   const QPoint centre = list->visualItemRect(list->item(row)).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/debug_output.h"
+#include "platform/machine_settings.h"
+#include "platform/modules.h"
+#include "platform/processes.h"
+#include "platform/sockets.h"
 #include "playback/program_arguments.h"
 #include "support/case_name.h"
 #include "windows/windows_support.h"

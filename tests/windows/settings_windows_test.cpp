@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/program_places.h"
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "windows/windows_support.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/episode_list.h"
+#include "documents/episode_list.h"
 #include "playback/vlc_player.h"
 #include "settings/local_settings.h"
 #include "support/case_name.h"
@@ -95,8 +95,8 @@ TEST_F(VlcWindowsTest, FolderWithoutTheLibrariesGivesTheDllNames) {
   CheckVlcNotLoaded({"libvlc.dll loading error", "libvlccore.dll loading error"}, log_, messages_);
 }
 
-struct RecordedEpisodes : catalogue::EpisodeListener {
-  void AddLine(catalogue::EpisodeLine line) override { lines.push_back(line.text); }
+struct RecordedEpisodes : documents::EpisodeListener {
+  void AddLine(documents::EpisodeLine line) override { lines.push_back(line.text); }
   void SetBroadcastSeconds(int32_t value) override { seconds = value; }
   std::vector<std::string> lines;
   int32_t seconds = 0;
@@ -112,9 +112,9 @@ TEST_F(VlcWindowsTest, PlaysAnEpisodeOfAJapaneseDocumentAtItsAddressInTheCodePag
       "onair_date":"7月20日(日)午後10:00放送",
       "stream_url":"https://localhost:8443/streams/ジャズ特集/♪€.m3u8",
       "aa_contents_id":"v;2025-07-20T22:00:00+09:00_2025-07-20T22:50:00+09:00"}]})";
-  std::vector<catalogue::Episode> episodes;
+  std::vector<documents::Episode> episodes;
   RecordedEpisodes listener;
-  catalogue::LoadEpisodes(document, episodes, listener);
+  documents::LoadEpisodes(document, episodes, listener);
   ASSERT_EQ(episodes.size(), 1u);
   EXPECT_EQ(episodes[0].title, "ジャズ特集 \"夜\" \xF0\x9F\x8E\xB5");
   EXPECT_EQ(listener.lines, std::vector<std::string>{

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace catalogue {
+namespace documents {
 
 class JsonReaderError : public std::runtime_error {
  public:
@@ -97,4 +97,4 @@ class JsonTokenStream {
   std::string pendingError_;  // empty when the whole text read cleanly
 };
 
-}  // namespace catalogue
+}  // namespace documents

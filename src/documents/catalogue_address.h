@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace catalogue {
+namespace documents {
 
 // The host when no cataloguehost.txt names one: the build's ONDOLIN_CATALOGUE_HOST,
 // by default the demo catalogue service on this machine.
@@ -39,4 +39,4 @@ bool IsCatalogueAddress(std::string_view address);
 // RFC 3986: every byte but the unreserved characters as %XX.
 std::string PercentEncode(std::string_view text);
 
-}  // namespace catalogue
+}  // namespace documents

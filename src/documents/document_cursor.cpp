@@ -1,9 +1,9 @@
-#include "catalogue/document_cursor.h"
+#include "documents/document_cursor.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace catalogue {
+namespace documents {
 
 namespace {
 
@@ -276,4 +276,4 @@ void DocumentWalk(std::string_view text, std::string_view arrayName,
   }
 }
 
-}  // namespace catalogue
+}  // namespace documents

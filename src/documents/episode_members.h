@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace catalogue {
+namespace documents {
 
 inline constexpr std::string_view kEpisodeTitle = "program_title";
 inline constexpr std::string_view kEpisodeAirDate = "onair_date";
 inline constexpr std::string_view kEpisodeStream = "stream_url";
 inline constexpr std::string_view kEpisodeBroadcast = "aa_contents_id";
 
-}  // namespace catalogue
+}  // namespace documents

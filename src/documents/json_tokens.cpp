@@ -1,4 +1,4 @@
-#include "catalogue/json_tokens.h"
+#include "documents/json_tokens.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <optional>
 
-namespace catalogue {
+namespace documents {
 
 namespace {
 
@@ -139,4 +139,4 @@ Token JsonTokenStream::AtEnd() const {
   return {};
 }
 
-}  // namespace catalogue
+}  // namespace documents

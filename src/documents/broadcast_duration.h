@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace catalogue {
+namespace documents {
 
 class DateTimeConversionError : public std::runtime_error {
  public:
@@ -32,4 +32,4 @@ std::optional<std::string> ParseBroadcastStartDate(std::string_view identifier);
 // none when the text is anything else.
 std::optional<int64_t> ParseIsoDateTime(std::u16string_view text);
 
-}  // namespace catalogue
+}  // namespace documents

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/json_tokens.h"
+#include "documents/json_tokens.h"
 
-namespace catalogue {
+namespace documents {
 
 // A value read as the wrong kind.
 class InvalidCastError : public std::runtime_error {
@@ -92,4 +92,4 @@ class DocumentCursor {
 void DocumentWalk(std::string_view text, std::string_view arrayName,
                   const std::function<void(DocumentCursor&, size_t element)>& visit);
 
-}  // namespace catalogue
+}  // namespace documents

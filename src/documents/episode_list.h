@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace catalogue {
+namespace documents {
 
 struct Episode {
   std::string title;
@@ -36,4 +36,4 @@ class EpisodeListener {
 void LoadEpisodes(std::string_view documentText, std::vector<Episode>& episodes,
                   EpisodeListener& listener);
 
-}  // namespace catalogue
+}  // namespace documents

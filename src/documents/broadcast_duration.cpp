@@ -1,4 +1,4 @@
-#include "catalogue/broadcast_duration.h"
+#include "documents/broadcast_duration.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 
 #include "text/utf16.h"
 
-namespace catalogue {
+namespace documents {
 
 namespace {
 
@@ -121,7 +121,7 @@ std::optional<int64_t> IsoDateTime(Text<Char> text) {
 }
 
 std::string Utf8Of(std::string_view text) { return std::string(text); }
-std::string Utf8Of(std::u16string_view text) { return Utf8FromUtf16(text); }
+std::string Utf8Of(std::u16string_view text) { return text::Utf8FromUtf16(text); }
 
 // The identifier's start and end times; none without a year marker.
 template <class Char>
@@ -178,8 +178,8 @@ int32_t ParseBroadcastSeconds(std::string_view identifier) {
   const auto times = FindTimes(identifier);
   if (!times) return 1;
   if (IsAscii(times->start) && IsAscii(times->end)) return SecondsBetween(*times);
-  const std::u16string wide = Utf16FromUtf8(identifier);
+  const std::u16string wide = text::Utf16FromUtf8(identifier);
   return SecondsBetween(*FindTimes(std::u16string_view(wide)));
 }
 
-}  // namespace catalogue
+}  // namespace documents

@@ -1,10 +1,10 @@
-#include "catalogue/episode_list.h"
+#include "documents/episode_list.h"
 
-#include "catalogue/broadcast_duration.h"
-#include "catalogue/document_cursor.h"
-#include "catalogue/episode_members.h"
+#include "documents/broadcast_duration.h"
+#include "documents/document_cursor.h"
+#include "documents/episode_members.h"
 
-namespace catalogue {
+namespace documents {
 
 void LoadEpisodes(std::string_view documentText, std::vector<Episode>& episodes,
                   EpisodeListener& listener) {
@@ -33,4 +33,4 @@ void LoadEpisodes(std::string_view documentText, std::vector<Episode>& episodes,
   });
 }
 
-}  // namespace catalogue
+}  // namespace documents

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -26,10 +27,10 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
 
 void SyncFolder(const std::filesystem::path& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowError("cannot open " + folder.string());
+  if (fd < 0) ThrowError("cannot open " + PathToUtf8(folder));
   const int synced = fsync(fd);
   close(fd);
-  if (synced != 0) ThrowError("cannot flush " + folder.string());
+  if (synced != 0) ThrowError("cannot flush " + PathToUtf8(folder));
 }
 
 }  // namespace
@@ -38,15 +39,16 @@ void ReplaceFileDurably(const std::filesystem::path& path, std::string_view byte
   std::filesystem::path temporary = path;
   temporary += ".new";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowError("cannot create " + temporary.string());
+  if (fd < 0) ThrowError("cannot create " + PathToUtf8(temporary));
   // A temporary file that cannot take the whole text is removed, not left behind.
   try {
-    WriteAll(fd, bytes, temporary.string());
-    if (fsync(fd) != 0) ThrowError("cannot flush " + temporary.string());
+    WriteAll(fd, bytes, PathToUtf8(temporary));
+    if (fsync(fd) != 0) ThrowError("cannot flush " + PathToUtf8(temporary));
     const int closed = close(fd);
     fd = -1;
-    if (closed != 0) ThrowError("cannot write " + temporary.string());
-    if (rename(temporary.c_str(), path.c_str()) != 0) ThrowError("cannot replace " + path.string());
+    if (closed != 0) ThrowError("cannot write " + PathToUtf8(temporary));
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+      ThrowError("cannot replace " + PathToUtf8(path));
   } catch (...) {
     if (fd >= 0) close(fd);
     unlink(temporary.c_str());
@@ -55,19 +57,21 @@ void ReplaceFileDurably(const std::filesystem::path& path, std::string_view byte
   SyncFolder(path.parent_path().empty() ? "." : path.parent_path());
 }
 
-std::optional<int> LockFile(const std::filesystem::path& path, bool wait) {
+std::optional<FileLock> FileLock::Take(const std::filesystem::path& path, bool wait) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowError("cannot open " + path.string());
+  if (fd < 0) ThrowError("cannot open " + PathToUtf8(path));
   int locked = 0;
   while ((locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (locked == 0) return fd;
+  if (locked == 0) return FileLock(fd);
   const int reason = errno;
   close(fd);
   if (reason == EWOULDBLOCK) return std::nullopt;
-  throw std::system_error(reason, std::generic_category(), "cannot lock " + path.string());
+  throw std::system_error(reason, std::generic_category(), "cannot lock " + PathToUtf8(path));
 }
 
-void UnlockFile(int lock) { close(lock); }
+FileLock::~FileLock() {
+  if (handle_ != kNone) close(static_cast<int>(handle_));
+}
 
 }  // namespace platform

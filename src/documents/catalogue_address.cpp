@@ -1,11 +1,11 @@
-#include "catalogue/catalogue_address.h"
+#include "documents/catalogue_address.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "text/split.h"
 
-namespace catalogue {
+namespace documents {
 
 namespace {
 
@@ -41,7 +41,7 @@ bool IsHostName(std::string_view name) {
   if (name.empty() || name.size() > 253) return false;
   bool ipv4 = true;  // so far every label a number from 0 to 255
   size_t labels = 0;
-  for (const std::string_view label : SplitAt(name, '.')) {
+  for (const std::string_view label : text::SplitAt(name, '.')) {
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
         !AllOf(label, [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-'; }))
       return false;
@@ -92,10 +92,9 @@ HostAndPort SplitHostAndPort(std::string_view host) {
 
 bool IsCatalogueHost(std::string_view host) {
   const auto [name, port] = SplitHostAndPort(host);
-  const bool nameValid =
-      name.starts_with('[')
-          ? name.size() >= 2 && name.ends_with(']') && IsIpv6Literal(name.substr(1, name.size() - 2))
-          : IsHostName(name);
+  const bool nameValid = name.starts_with('[') ? name.size() >= 2 && name.ends_with(']') &&
+                                                     IsIpv6Literal(name.substr(1, name.size() - 2))
+                                               : IsHostName(name);
   return nameValid && (!port || IsNumberInRange(*port, 1, 65535, 5));
 }
 
@@ -130,4 +129,4 @@ std::string PercentEncode(std::string_view text) {
   return encoded;
 }
 
-}  // namespace catalogue
+}  // namespace documents
