@@ -8,6 +8,7 @@
 
 namespace {
 
+using settings::FindDataFolder;
 using settings::FindUserFolders;
 using settings::MakeUserFolders;
 using settings::UserDirectory;
@@ -55,12 +56,10 @@ TEST(UserFoldersTest, FollowsTheXdgBaseAndUserDirectories) {
       {"config_home", "conf", std::nullopt, "conf/ondolin", "Music/Ondolin"},
       {"relative_config_home_ignored", "relative", std::nullopt, ".config/ondolin",
        "Music/Ondolin"},
-      {"music_named", nullptr, "XDG_MUSIC_DIR=\"$HOME/音楽\"\n", ".config/ondolin",
-       "音楽/Ondolin"},
+      {"music_named", nullptr, "XDG_MUSIC_DIR=\"$HOME/音楽\"\n", ".config/ondolin", "音楽/Ondolin"},
       {"user_dirs_in_the_config_home", "conf", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n", "conf/ondolin",
        "Tunes/Ondolin"},
-      {"music_disabled", nullptr, "XDG_MUSIC_DIR=\"$HOME/\"\n", ".config/ondolin",
-       "Music/Ondolin"},
+      {"music_disabled", nullptr, "XDG_MUSIC_DIR=\"$HOME/\"\n", ".config/ondolin", "Music/Ondolin"},
       {"no_music_line", nullptr, "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", ".config/ondolin",
        "Music/Ondolin"},
   };
@@ -72,11 +71,34 @@ TEST(UserFoldersTest, FollowsTheXdgBaseAndUserDirectories) {
       setenv("XDG_CONFIG_HOME",
              std::string(c.configHome) == "relative" ? "relative" : config.c_str(), 1);
     }
-    if (c.userDirs) home.Folder().Write(config.lexically_relative(home.Path()) / "user-dirs.dirs",
-                                        *c.userDirs);
+    if (c.userDirs)
+      home.Folder().Write(config.lexically_relative(home.Path()) / "user-dirs.dirs", *c.userDirs);
     const settings::UserFolders folders = FindUserFolders();
     EXPECT_EQ(folders.settings, home.Path() / c.settings) << c.name;
     EXPECT_EQ(folders.audio, home.Path() / c.audio) << c.name;
+  }
+}
+
+TEST(UserFoldersTest, FindsTheDataFolderByTheSameRules) {
+  struct Case {
+    const char* name;
+    const char* dataHome;  // null: unset; "/" starts a folder below the home
+    std::string folder;    // relative to the home
+  };
+  const Case cases[] = {
+      {"unset", nullptr, ".local/share/ondolin"},
+      {"empty", "", ".local/share/ondolin"},
+      {"relative_ignored", "relative/data", ".local/share/ondolin"},
+      {"absolute", "/データ", "データ/ondolin"},
+  };
+  for (const Case& c : cases) {
+    const ScopedHome home;
+    if (c.dataHome != nullptr) {
+      const bool absolute = c.dataHome[0] == '/';
+      setenv("XDG_DATA_HOME", absolute ? (home.Path().string() + c.dataHome).c_str() : c.dataHome,
+             1);
+    }
+    EXPECT_EQ(FindDataFolder(), home.Path() / c.folder) << c.name;
   }
 }
 
@@ -108,6 +130,7 @@ TEST(UserFoldersTest, NeedsAHome) {
       setenv("HOME", value, 1);
     }
     EXPECT_THROW(FindUserFolders(), std::runtime_error) << (value ? value : "unset");
+    EXPECT_THROW(FindDataFolder(), std::runtime_error) << (value ? value : "unset");
   }
 }
 

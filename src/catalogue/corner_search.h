@@ -13,6 +13,7 @@ namespace catalogue {
 struct CornerKey {
   std::string siteId;
   std::string cornerSiteId;
+  bool operator==(const CornerKey&) const = default;
 };
 
 struct CornerEntry {

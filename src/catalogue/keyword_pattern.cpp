@@ -30,6 +30,8 @@ struct KeywordPattern::Compiled {
 
 KeywordPattern::KeywordPattern(std::string pattern) : pattern_(std::move(pattern)) {}
 KeywordPattern::~KeywordPattern() = default;
+KeywordPattern::KeywordPattern(KeywordPattern&&) noexcept = default;
+KeywordPattern& KeywordPattern::operator=(KeywordPattern&&) noexcept = default;
 
 void KeywordPattern::Compile() {
   if (pattern_.empty()) throw KeywordError("RegEx に正規表現を指定する必要があります");

@@ -20,8 +20,10 @@ class KeywordPattern {
  public:
   explicit KeywordPattern(std::string pattern);
   ~KeywordPattern();
-  KeywordPattern(const KeywordPattern&) = delete;
-  KeywordPattern& operator=(const KeywordPattern&) = delete;
+  KeywordPattern(KeywordPattern&&) noexcept;
+  KeywordPattern& operator=(KeywordPattern&&) noexcept;
+
+  const std::string& Pattern() const { return pattern_; }
 
   // Compiles the pattern at the first call, so that an empty or malformed keyword
   // is reported only once there is a title to test. Throws KeywordError.

@@ -44,10 +44,9 @@ std::string CatalogueSource::Download(const std::string& address) {
   }
 }
 
-std::vector<catalogue::CornerEntry> CatalogueSource::Search(const std::string& keyword) {
+std::vector<catalogue::CornerEntry> CatalogueSource::Search(catalogue::KeywordPattern& pattern) {
   const std::string address = documents::NewArrivalsAddress(host_);
   if (!newArrivals_) newArrivals_ = Download(address);
-  catalogue::KeywordPattern pattern(keyword);
   std::vector<catalogue::CornerEntry> matches;
   ReadDocument(address, [&] {
     catalogue::SearchCorners(*newArrivals_, pattern, [&](catalogue::CornerEntry entry) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/corner_search.h"
+#include "catalogue/keyword_pattern.h"
 #include "net/http_client.h"
 #include "record/series_episodes.h"
 
@@ -29,7 +30,7 @@ class CatalogueSource {
   // (code point order), so that a listing and the order of recording are the same
   // on every machine; the window sorts by the user's language instead. Throws
   // CatalogueError, and catalogue::KeywordError for a bad keyword.
-  std::vector<catalogue::CornerEntry> Search(const std::string& keyword);
+  std::vector<catalogue::CornerEntry> Search(catalogue::KeywordPattern& keyword);
   // Throws CatalogueError.
   std::vector<SeriesEpisode> Episodes(const catalogue::CornerKey& key);
 

@@ -12,16 +12,18 @@
 
 namespace record {
 
-bool KeywordsAreValid(const std::vector<std::string>& keywords, messages::MessageBoxes& messages) {
+std::optional<std::vector<catalogue::KeywordPattern>> CompileKeywords(
+    const std::vector<std::string>& keywords, messages::MessageBoxes& messages) {
+  std::vector<catalogue::KeywordPattern> patterns;
   for (const std::string& keyword : keywords) {
     try {
-      catalogue::KeywordPattern(keyword).Matches("");
+      patterns.emplace_back(keyword).Matches("");  // compiles it
     } catch (const catalogue::KeywordError& error) {
       messages.ShowMessage("bad keyword \"" + keyword + "\": " + error.what());
-      return false;
+      return std::nullopt;
     }
   }
-  return true;
+  return patterns;
 }
 
 int SearchCommand(const std::vector<std::string>& keywords, bool json,
@@ -30,17 +32,15 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
     console.messages.ShowMessage("search needs at least one keyword");
     return kBadUsage;
   }
-  if (!KeywordsAreValid(keywords, console.messages)) return kBadUsage;
+  std::optional<std::vector<catalogue::KeywordPattern>> patterns =
+      CompileKeywords(keywords, console.messages);
+  if (!patterns) return kBadUsage;
   CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
   std::vector<catalogue::CornerKey> listed;
   try {
-    for (const std::string& keyword : keywords) {
-      for (const catalogue::CornerEntry& corner : source.Search(keyword)) {
-        if (std::find_if(listed.begin(), listed.end(), [&](const auto& key) {
-              return key.siteId == corner.key.siteId && key.cornerSiteId == corner.key.cornerSiteId;
-            }) != listed.end()) {
-          continue;
-        }
+    for (catalogue::KeywordPattern& pattern : *patterns) {
+      for (const catalogue::CornerEntry& corner : source.Search(pattern)) {
+        if (std::find(listed.begin(), listed.end(), corner.key) != listed.end()) continue;
         listed.push_back(corner.key);
         if (json) {
           console.out << JsonLine({{"title", corner.title},

@@ -4,15 +4,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/keyword_pattern.h"
 #include "record/console.h"
 
 namespace record {
 
 // False, with a message naming it, when a keyword is not a valid pattern.
-bool KeywordsAreValid(const std::vector<std::string>& keywords, messages::MessageBoxes& messages);
+// The keywords compiled, or none when one of them is not a valid pattern, which
+// messages is told.
+std::optional<std::vector<catalogue::KeywordPattern>> CompileKeywords(
+    const std::vector<std::string>& keywords, messages::MessageBoxes& messages);
 
 // Prints the series that keywords match: title, site id and corner site id.
 int SearchCommand(const std::vector<std::string>& keywords, bool json,

@@ -1,6 +1,7 @@
 #include "record/episode_recorder.h"
 
 #include "documents/broadcast_duration.h"
+#include "platform/code_page.h"
 #include "platform/processes.h"
 #include "platform/program_output.h"
 #include "playback/program_arguments.h"
@@ -14,16 +15,16 @@ namespace {
 // Where ffmpeg writes: hidden beside the target, named for this process, and
 // ending in .m4a so that ffmpeg picks the same container.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
-  return target.parent_path() / ("." + target.stem().string() + "." +
+  return target.parent_path() / ("." + platform::PathToUtf8(target.stem()) + "." +
                                  std::to_string(platform::CurrentProcessId()) + ".part.m4a");
 }
 
 // Temporary files that runs ended by force have left for this target.
 void RemoveLeftovers(const std::filesystem::path& target) {
-  const std::string prefix = "." + target.stem().string() + ".";
+  const std::string prefix = "." + platform::PathToUtf8(target.stem()) + ".";
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ignored)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = platform::PathToUtf8(entry.path().filename());
     if (name.starts_with(prefix) && name.ends_with(".part.m4a")) {
       std::filesystem::remove(entry.path(), ignored);
     }
@@ -33,7 +34,7 @@ void RemoveLeftovers(const std::filesystem::path& target) {
 std::optional<std::string> Verify(const RecordTools& tools, const std::filesystem::path& file,
                                   int32_t broadcastSeconds, double& seconds) {
   std::vector<std::string> arguments = ProbeArguments();
-  arguments.push_back(file.string());
+  arguments.push_back(platform::PathToUtf8(file));
   std::string output;
   const auto exitCode = platform::RunProgramReadingOutput(
                             {tools.ffprobe, arguments, playback::JoinArguments(arguments), true},
@@ -50,8 +51,9 @@ std::optional<std::string> Verify(const RecordTools& tools, const std::filesyste
 
 std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title) {
   const std::string name = playback::RecordingFileTitle(title);
-  if (folder.empty()) return std::filesystem::path(".") / name;
-  return (folder.is_relative() ? std::filesystem::path(".") / folder : folder) / name;
+  if (folder.empty()) return std::filesystem::path(".") / platform::PathFromUtf8(name);
+  return (folder.is_relative() ? std::filesystem::path(".") / folder : folder) /
+         platform::PathFromUtf8(name);
 }
 
 std::vector<std::string> TaggedRecordArguments(const std::string& series,
@@ -66,7 +68,8 @@ std::vector<std::string> TaggedRecordArguments(const std::string& series,
   if (const auto date = documents::ParseBroadcastStartDate(episode.broadcastId)) {
     options.insert(options.end(), {"-metadata", "date=" + *date});
   }
-  return playback::CopyAudioArguments(episode.streamUrl, temporary.string(), "error", options);
+  return playback::CopyAudioArguments(episode.streamUrl, platform::PathToUtf8(temporary), "error",
+                                      options);
 }
 
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
@@ -108,7 +111,8 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
   std::error_code error;
   if (!outcome.failure) std::filesystem::rename(temporary, target, error);
   if (error)
-    outcome.failure = "cannot rename the recording to " + target.string() + ": " + error.message();
+    outcome.failure =
+        "cannot rename the recording to " + platform::PathToUtf8(target) + ": " + error.message();
   if (outcome.failure) std::filesystem::remove(temporary, error);
   return outcome;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "documents/episode_members.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "record/json_lines.h"
 
@@ -89,23 +90,16 @@ std::vector<HistoryEntry> ParseHistory(std::string_view text) {
   return entries;
 }
 
-std::filesystem::path HistoryFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && *data != '\0') return std::filesystem::path(data) / "ondolin";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : ".") / ".local" / "share" / "ondolin";
-}
-
 History::History(std::filesystem::path file) : file_(std::move(file)) {
   if (!std::filesystem::exists(file_)) return;
   std::ifstream in(file_, std::ios::binary);
-  if (!in) throw HistoryError("cannot read " + file_.string());
+  if (!in) throw HistoryError("cannot read " + platform::PathToUtf8(file_));
   std::ostringstream text;
   text << in.rdbuf();
   try {
     entries_ = ParseHistory(text.str());
   } catch (const HistoryError& error) {
-    throw HistoryError(file_.string() + ": " + error.what());
+    throw HistoryError(platform::PathToUtf8(file_) + ": " + error.what());
   }
 }
 

@@ -36,10 +36,6 @@ std::string HistoryText(const std::vector<HistoryEntry>& entries);
 // Throws HistoryError naming the first line that is not an entry.
 std::vector<HistoryEntry> ParseHistory(std::string_view text);
 
-// $XDG_DATA_HOME/ondolin, or ~/.local/share/ondolin when XDG_DATA_HOME is unset or
-// empty.
-std::filesystem::path HistoryFolder();
-
 class History {
  public:
   // Reads file; a missing file is an empty history. Throws HistoryError.

@@ -105,19 +105,19 @@ int main(int argc, char** argv) {
 
   record::PrintedMessages messages(std::cerr);
   record::Console console{std::cout, messages, platform::StandardOutputIsTerminal()};
-  std::filesystem::path workingFolder = std::filesystem::current_path();
-  if (arguments.userFolders) {
-    try {
+  record::Surroundings surroundings{
+      std::filesystem::current_path(), settings::FixedFfmpegFolder(), {}};
+  try {
+    surroundings.historyFolder = settings::FindDataFolder();
+    if (arguments.userFolders) {
       const settings::UserFolders folders = settings::MakeUserFolders();
-      workingFolder = folders.settings;
+      surroundings.workingFolder = folders.settings;
       if (arguments.record.folder.empty()) arguments.record.folder = folders.audio;
-    } catch (const std::runtime_error& error) {
-      messages.ShowError(error.what());
-      return record::kFailed;
     }
+  } catch (const std::runtime_error& error) {
+    messages.ShowError(error.what());
+    return record::kFailed;
   }
-  const record::Surroundings surroundings{workingFolder, settings::FixedFfmpegFolder(),
-                                          record::HistoryFolder()};
   const std::string& command = arguments.command;
   if (command == "search") {
     return record::SearchCommand(arguments.values, arguments.json, surroundings, console);

@@ -62,7 +62,7 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings,
                                  paths)) {
     messages.ShowMessage("ffmpeg is not in " + surroundings.fixedFfmpegFolder +
                          " nor in a folder named by ffmpegdir.txt in " +
-                         surroundings.workingFolder.string());
+                         platform::PathToUtf8(surroundings.workingFolder));
     return std::nullopt;
   }
   const std::filesystem::path ffprobe =
@@ -88,21 +88,20 @@ platform::FileLock LockHistory(const std::filesystem::path& folder,
 // The episodes of the matching series that the history lacks. Reports what it
 // cannot find and sets failed; throws CatalogueError when the catalogue cannot be
 // searched at all.
-std::vector<PlannedEpisode> Plan(const std::vector<std::string>& keywords, bool all,
+std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keywords, bool all,
                                  CatalogueSource& source, const History& history,
                                  messages::MessageBoxes& messages, bool& failed) {
   std::vector<PlannedEpisode> planned;
-  std::vector<std::string> seriesSeen;
-  for (const std::string& keyword : keywords) {
+  std::vector<catalogue::CornerKey> seriesSeen;
+  for (catalogue::KeywordPattern& keyword : keywords) {
     const auto matches = source.Search(keyword);
     if (matches.empty()) {
-      messages.ShowMessage("no series matches \"" + keyword + "\"");
+      messages.ShowMessage("no series matches \"" + keyword.Pattern() + "\"");
       failed = true;
     }
     for (const catalogue::CornerEntry& corner : matches) {
-      const std::string seriesKey = corner.key.siteId + '\n' + corner.key.cornerSiteId;
-      if (std::find(seriesSeen.begin(), seriesSeen.end(), seriesKey) != seriesSeen.end()) continue;
-      seriesSeen.push_back(seriesKey);
+      if (std::find(seriesSeen.begin(), seriesSeen.end(), corner.key) != seriesSeen.end()) continue;
+      seriesSeen.push_back(corner.key);
       std::vector<SeriesEpisode> episodes;
       try {
         episodes = source.Episodes(corner.key);
@@ -135,7 +134,7 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
   const int32_t total = episode.seconds.value_or(0);
   if (!console.terminal) {
     console.out << "recording " << episode.title << " (" << FormatLength(total) << ") to "
-                << target.string() << std::endl;
+                << platform::PathToUtf8(target) << std::endl;
   }
   double recorded = 0;
   const RecordingOutcome outcome =
@@ -159,17 +158,18 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
   }
   const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
   try {
-    history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file.string(),
-                 UtcTimeStamp(std::chrono::system_clock::now()), outcome.seconds});
+    history.Add({KeyOf(episode), item.series, episode.title, episode.airDate,
+                 platform::PathToUtf8(file), UtcTimeStamp(std::chrono::system_clock::now()),
+                 outcome.seconds});
   } catch (const std::system_error& error) {
-    console.messages.ShowMessage("recorded " + file.string() +
+    console.messages.ShowMessage("recorded " + platform::PathToUtf8(file) +
                                  " but cannot write the history: " + error.what());
     return false;
   }
   // On a terminal the bar's line has said it all.
   if (!console.terminal) {
-    console.out << "recorded " << file.string() << " (" << FormatLength(outcome.seconds) << ")"
-                << std::endl;
+    console.out << "recorded " << platform::PathToUtf8(file) << " ("
+                << FormatLength(outcome.seconds) << ")" << std::endl;
   }
   return true;
 }
@@ -181,10 +181,12 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
   const std::vector<std::string> keywords = Keywords(options, surroundings, console.messages);
   if (keywords.empty()) {
     console.messages.ShowMessage("no keyword given, and no keyword in keys.txt in " +
-                                 surroundings.workingFolder.string());
+                                 platform::PathToUtf8(surroundings.workingFolder));
     return kBadUsage;
   }
-  if (!KeywordsAreValid(keywords, console.messages)) return kBadUsage;
+  std::optional<std::vector<catalogue::KeywordPattern>> patterns =
+      CompileKeywords(keywords, console.messages);
+  if (!patterns) return kBadUsage;
   std::optional<RecordTools> tools;
   if (!options.dryRun) {
     tools = FindTools(surroundings, console.messages);
@@ -203,7 +205,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
     bool failed = false;
     const std::vector<PlannedEpisode> planned =
-        Plan(keywords, options.all, source, history, console.messages, failed);
+        Plan(*patterns, options.all, source, history, console.messages, failed);
     if (planned.empty()) console.out << "nothing new to record" << std::endl;
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {

@@ -56,6 +56,18 @@ void MakeFolder(const std::filesystem::path& folder) {
   }
 }
 
+std::filesystem::path HomeFolder() {
+  std::filesystem::path home = AbsoluteVariable("HOME");
+  if (home.empty()) throw std::runtime_error("HOME does not name the home folder.");
+  return home;
+}
+
+// The XDG base folder that variable names, or else fallback below the home.
+std::filesystem::path BaseFolder(const char* variable, const std::filesystem::path& fallback) {
+  const std::filesystem::path named = AbsoluteVariable(variable);
+  return named.empty() ? HomeFolder() / fallback : named;
+}
+
 }  // namespace
 
 std::optional<std::string> UserDirectory(std::string_view userDirsText, std::string_view name,
@@ -74,10 +86,8 @@ std::optional<std::string> UserDirectory(std::string_view userDirsText, std::str
 }
 
 UserFolders FindUserFolders() {
-  const std::filesystem::path home = AbsoluteVariable("HOME");
-  if (home.empty()) throw std::runtime_error("HOME does not name the home folder.");
-  std::filesystem::path config = AbsoluteVariable("XDG_CONFIG_HOME");
-  if (config.empty()) config = home / ".config";
+  const std::filesystem::path home = HomeFolder();
+  const std::filesystem::path config = BaseFolder("XDG_CONFIG_HOME", ".config");
 
   std::filesystem::path music = home / "Music";
   const std::filesystem::path userDirs = config / "user-dirs.dirs";
@@ -89,6 +99,10 @@ UserFolders FindUserFolders() {
     }
   }
   return {config / "ondolin", music / "Ondolin"};
+}
+
+std::filesystem::path FindDataFolder() {
+  return BaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "ondolin";
 }
 
 UserFolders MakeUserFolders() {

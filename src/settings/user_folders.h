@@ -31,6 +31,11 @@ std::optional<std::string> UserDirectory(std::string_view userDirsText, std::str
 // Throws std::runtime_error when HOME is not set.
 UserFolders FindUserFolders();
 
+// The program's own data, such as the recorder's history: $XDG_DATA_HOME/ondolin,
+// or ~/.local/share/ondolin when XDG_DATA_HOME is unset, empty or relative. Throws
+// std::runtime_error when HOME is not set.
+std::filesystem::path FindDataFolder();
+
 // FindUserFolders, with both folders made when missing. Throws std::runtime_error
 // naming the folder that cannot be made.
 UserFolders MakeUserFolders();

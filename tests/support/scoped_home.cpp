@@ -22,13 +22,16 @@ void Restore(const char* name, const std::optional<std::string>& value) {
 ScopedHome::ScopedHome()
     : previousFolder_(std::filesystem::current_path()),
       previousHome_(Variable("HOME")),
-      previousConfigHome_(Variable("XDG_CONFIG_HOME")) {
+      previousConfigHome_(Variable("XDG_CONFIG_HOME")),
+      previousDataHome_(Variable("XDG_DATA_HOME")) {
   setenv("HOME", home_.Path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
 }
 
 ScopedHome::~ScopedHome() {
   std::filesystem::current_path(previousFolder_);
   Restore("HOME", previousHome_);
   Restore("XDG_CONFIG_HOME", previousConfigHome_);
+  Restore("XDG_DATA_HOME", previousDataHome_);
 }

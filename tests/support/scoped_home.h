@@ -6,9 +6,9 @@
 
 #include "support/temp_folder.h"
 
-// A home of the test's own: HOME points to a fresh folder and XDG_CONFIG_HOME is
-// unset, until the object goes, which also puts back the current folder and both
-// variables as they were.
+// A home of the test's own: HOME points to a fresh folder and XDG_CONFIG_HOME and
+// XDG_DATA_HOME are unset, until the object goes, which also puts back the current
+// folder and the variables as they were.
 class ScopedHome {
  public:
   ScopedHome();
@@ -24,4 +24,5 @@ class ScopedHome {
   std::filesystem::path previousFolder_;
   std::optional<std::string> previousHome_;
   std::optional<std::string> previousConfigHome_;
+  std::optional<std::string> previousDataHome_;
 };
