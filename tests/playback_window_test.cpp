@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/form_layout.h"
+#include "app/window_look.h"
 #include "support/case_name.h"
 #include "support/fake_vlc.h"
 #include "support/window_fixture.h"

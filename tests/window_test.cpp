@@ -2,9 +2,9 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/form_layout.h"
 #include "app/qt_text.h"
 #include "app/startup.h"
+#include "app/window_look.h"
 #include "support/window_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "app/benchmark_report.h"
-#include "app/form_layout.h"
 #include "app/qt_text.h"
+#include "app/window_look.h"
 #include "catalogue/corner_search.h"
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
@@ -84,8 +84,6 @@ void TForm1::Guarded(Handling&& handling) {
     env_.messages.ShowError({});
   }
 }
-
-void TForm1::CreateControls() { BuildForm1(*this); }
 
 void TForm1::ConnectHandlers() {
   const auto on = [this](auto* control, auto signal, void (TForm1::*handler)()) {
@@ -305,11 +303,17 @@ void TForm1::PauseClick() {
     Pause->setText(kPauseCaption);
     SwitchCountdownOn();
   }
-  playback::PauseVlcPlayer(env_.state.CurrentPlayer);
   if (vlcStatus_ == VlcStatus::kPlaying) {
     vlcStatus_ = VlcStatus::kPaused;
   } else if (vlcStatus_ == VlcStatus::kPaused) {
     vlcStatus_ = VlcStatus::kPlaying;
+  }
+  // The desktop hears what the caption now says, even when the player's pause fails.
+  try {
+    playback::PauseVlcPlayer(env_.state.CurrentPlayer);
+  } catch (...) {
+    TellPlaybackChanged();
+    throw;
   }
   TellPlaybackChanged();
 }
@@ -349,15 +353,43 @@ void TForm1::TellPlaybackChanged() {
   if (listener_ != nullptr) listener_->PlaybackChanged();
 }
 
-bool TForm1::VlcCountdownRuns() const {
+bool TForm1::CountdownRuns() const {
   return vlcStatus_ == VlcStatus::kPlaying && Timer1->isActive();
 }
 
-std::optional<int64_t> TForm1::VlcTime() const {
+std::optional<int64_t> TForm1::PlaybackPosition() const {
   return playback::VlcPlayerTime(env_.state.CurrentPlayer);
 }
 
-bool TForm1::VlcCanSeek() const { return playback::VlcPlayerCanSeek(env_.state.CurrentPlayer); }
+bool TForm1::CanSeek() const { return playback::VlcPlayerCanSeek(env_.state.CurrentPlayer); }
+
+int TForm1::Volume() const { return TrackBar1->value(); }
+
+void TForm1::PlayPause() {
+  Guarded([this] { PauseClick(); });
+}
+
+void TForm1::Stop() {
+  Guarded([this] { Button2Click(); });
+}
+
+std::optional<int64_t> TForm1::Seek(int64_t milliseconds) {
+  std::optional<int64_t> position;
+  Guarded([&] { position = SeekVlc(milliseconds); });
+  return position;
+}
+
+// The slider's own handler, guarded by its signal's connection, tells the player.
+void TForm1::SetVolume(int volume) { TrackBar1->setValue(volume); }
+
+void TForm1::RaiseWindow() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm1::CloseWindow() { close(); }
 
 int64_t TForm1::SeekVlc(int64_t milliseconds) {
   constexpr int64_t kMillisecondsPerSecond = 1000;
@@ -369,7 +401,7 @@ int64_t TForm1::SeekVlc(int64_t milliseconds) {
   playback::SetVlcPlayerTime(env_.state.CurrentPlayer, position);
   // The countdown is told, not asked: the rest of the broadcast from the position
   // asked for, as a tick would show it. A paused or finished countdown stays as it is.
-  if (VlcCountdownRuns() && length > 0) {
+  if (CountdownRuns() && length > 0) {
     const auto remaining = static_cast<int32_t>(length - position / kMillisecondsPerSecond);
     ShowCountdown(playback::CountdownAt(remaining, ProgressBar1->Max()));
   }

@@ -19,7 +19,7 @@
 #include "app/list_box.h"
 #include "app/module_state.h"
 #include "app/progress_bar.h"
-#include "app/window_listener.h"
+#include "app/window_commands.h"
 #include "app/window_thread_link.h"
 #include "catalogue/fetch_document.h"
 #include "messages/message_boxes.h"
@@ -38,7 +38,7 @@ struct FormEnvironment {
   std::string fixedFfmpegFolder;
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public WindowCommands {
  public:
   // Builds the window and runs the start-up steps, the start-up search included.
   // An error from any of them leaves the constructor.
@@ -56,20 +56,20 @@ class TForm1 : public QWidget {
   void FormKeyDown(int& key);
   void TrackBar1Change();
 
-  // For the desktop's side (app/desktop_integration.h), which reflects the window's
-  // VLC playback and recordings and asks for changes through the handlers above.
-  void SetListener(WindowListener* listener) { listener_ = listener; }
-  VlcStatus CurrentVlcStatus() const { return vlcStatus_; }
-  const VlcEpisode& LatestVlcEpisode() const { return vlcEpisode_; }
-  // Playing, with the countdown running: what keeps the machine awake.
-  bool VlcCountdownRuns() const;
-  // What only a desktop client asks for, in milliseconds: the player's position,
-  // and moving it to a position clamped to 0 ... the broadcast length, which, while
-  // the countdown runs, sets the countdown from there. SeekVlc returns the position
-  // it asked the player for.
-  std::optional<int64_t> VlcTime() const;
-  bool VlcCanSeek() const;
-  int64_t SeekVlc(int64_t milliseconds);
+  // For the desktop's side (app/desktop_integration.h): through the handlers above.
+  void SetListener(WindowListener* listener) override { listener_ = listener; }
+  VlcStatus PlaybackStatus() const override { return vlcStatus_; }
+  const VlcEpisode& LatestEpisode() const override { return vlcEpisode_; }
+  bool CountdownRuns() const override;
+  std::optional<int64_t> PlaybackPosition() const override;
+  bool CanSeek() const override;
+  int Volume() const override;
+  void PlayPause() override;
+  void Stop() override;
+  std::optional<int64_t> Seek(int64_t milliseconds) override;
+  void SetVolume(int volume) override;
+  void RaiseWindow() override;
+  void CloseWindow() override;
 
   QPushButton* Button1;
   net::HttpClient IdHTTP1;
@@ -100,7 +100,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateControls();
+  void CreateControls();  // form_layout.cpp
   void ConnectHandlers();
   void CheckVlcInstalled();
   void LoadKeywordList();
@@ -121,6 +121,8 @@ class TForm1 : public QWidget {
   void SwitchCountdownOn();
   void ShowCountdown(const playback::CountdownTick& countdown);
   void TellPlaybackChanged();
+  // The position the player was asked for (see Seek).
+  int64_t SeekVlc(int64_t milliseconds);
   // Label9 and the spinner: a recording under way or none. Window's thread only.
   void ShowRecording(bool underWay);
   // Runs the handling of a control event: an error that escapes it goes to the

@@ -19,17 +19,18 @@ DesktopBuses ConnectDesktopBuses() {
   return buses;
 }
 
-DesktopIntegration::DesktopIntegration(TForm1& form, const DesktopBuses& buses) : form_(form) {
+DesktopIntegration::DesktopIntegration(WindowCommands& window, const DesktopBuses& buses)
+    : window_(window) {
   if (buses.session) {
     StartMpris(*buses.session);
     notifier_.emplace(*buses.session);
   }
   if (buses.system) inhibitor_.emplace(*buses.system);
-  form_.SetListener(this);
+  window_.SetListener(this);
 }
 
 DesktopIntegration::~DesktopIntegration() {
-  form_.SetListener(nullptr);
+  window_.SetListener(nullptr);
   if (mprisObject_) {
     session_->unregisterService(mprisName_);
     session_->unregisterObject(QString::fromLatin1(kMprisPath));
@@ -39,8 +40,8 @@ DesktopIntegration::~DesktopIntegration() {
 void DesktopIntegration::StartMpris(QDBusConnection bus) {
   const QString path = QString::fromLatin1(kMprisPath);
   auto object = std::make_unique<QObject>();
-  new MprisRoot(object.get(), form_);
-  auto* player = new MprisPlayer(object.get(), form_, bus, path);
+  new MprisRoot(object.get(), window_);
+  auto* player = new MprisPlayer(object.get(), window_, bus, path);
   if (!bus.registerObject(path, object.get())) return;
   // A second Ondolin on the same desktop takes a name of its own.
   QString name = QString::fromLatin1(kMprisName);
@@ -73,7 +74,7 @@ void DesktopIntegration::RecordingEnded(playback::RecordingEnd end, const std::s
 
 void DesktopIntegration::HoldSleepInhibitor() {
   if (!inhibitor_) return;
-  const bool playing = form_.VlcCountdownRuns();
+  const bool playing = window_.CountdownRuns();
   if (playing && recording_) {
     inhibitor_->Hold(QStringLiteral("Playing and recording episodes"));
   } else if (playing) {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/Unit1.h"
 #include "app/recording_notifier.h"
 #include "app/sleep_inhibitor.h"
+#include "app/window_commands.h"
 #include "app/window_listener.h"
 
 namespace app {
@@ -30,8 +30,8 @@ class DesktopIntegration : public WindowListener {
   static constexpr const char* kMprisPath = "/org/mpris/MediaPlayer2";
   static constexpr const char* kMprisName = "org.mpris.MediaPlayer2.ondolin";
 
-  // Listens to form from now until it is destroyed, which must happen first.
-  DesktopIntegration(TForm1& form, const DesktopBuses& buses);
+  // Listens to window from now until it is destroyed, which must happen first.
+  DesktopIntegration(WindowCommands& window, const DesktopBuses& buses);
   ~DesktopIntegration() override;
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
@@ -47,7 +47,7 @@ class DesktopIntegration : public WindowListener {
   void StartMpris(QDBusConnection bus);
   void HoldSleepInhibitor();
 
-  TForm1& form_;
+  WindowCommands& window_;
   bool recording_ = false;
   std::optional<QDBusConnection> session_;
   std::unique_ptr<QObject> mprisObject_;  // carries the two MPRIS interfaces

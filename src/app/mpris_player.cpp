@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Unit1.h"
+#include "app/window_commands.h"
 
 namespace app {
 
@@ -20,15 +20,15 @@ QDBusObjectPath TrackPath(int start) {
 
 }  // namespace
 
-MprisPlayer::MprisPlayer(QObject* object, TForm1& form, QDBusConnection bus, QString path)
+MprisPlayer::MprisPlayer(QObject* object, WindowCommands& window, QDBusConnection bus, QString path)
     : QDBusAbstractAdaptor(object),
-      form_(form),
+      window_(window),
       bus_(std::move(bus)),
       path_(std::move(path)),
       announced_(Announced()) {}
 
 QString MprisPlayer::playbackStatus() const {
-  switch (form_.CurrentVlcStatus()) {
+  switch (window_.PlaybackStatus()) {
     case VlcStatus::kPlaying:
       return QStringLiteral("Playing");
     case VlcStatus::kPaused:
@@ -41,7 +41,7 @@ QString MprisPlayer::playbackStatus() const {
 
 QVariantMap MprisPlayer::metadata() const {
   if (!canControl()) return {};
-  const VlcEpisode& episode = form_.LatestVlcEpisode();
+  const VlcEpisode& episode = window_.LatestEpisode();
   QVariantMap data{{QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackPath(episode.start))},
                    {QStringLiteral("xesam:title"), QString::fromStdString(episode.title)},
                    {QStringLiteral("xesam:album"), episode.seriesTitle},
@@ -52,53 +52,54 @@ QVariantMap MprisPlayer::metadata() const {
   return data;
 }
 
-double MprisPlayer::volume() const { return form_.TrackBar1->value() / kSliderPerVolume; }
+double MprisPlayer::volume() const { return window_.Volume() / kSliderPerVolume; }
 
 void MprisPlayer::setVolume(double volume) {
   if (std::isnan(volume)) return;
-  // The slider's own handler sets the player and announces the change.
-  form_.TrackBar1->setValue(
-      static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kSliderPerVolume)));
+  // The window sets the player and announces the change.
+  window_.SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kSliderPerVolume)));
 }
 
 qlonglong MprisPlayer::position() const {
   if (!canControl()) return 0;
-  return form_.VlcTime().value_or(0) * kMicrosecondsPerMillisecond;
+  return window_.PlaybackPosition().value_or(0) * kMicrosecondsPerMillisecond;
 }
 
-bool MprisPlayer::canControl() const { return form_.CurrentVlcStatus() != VlcStatus::kStopped; }
+bool MprisPlayer::canControl() const { return window_.PlaybackStatus() != VlcStatus::kStopped; }
 
-bool MprisPlayer::canSeek() const { return canControl() && form_.VlcCanSeek(); }
+bool MprisPlayer::canSeek() const { return canControl() && window_.CanSeek(); }
 
 void MprisPlayer::PlayPause() {
-  if (canControl()) form_.PauseClick();
+  if (canControl()) window_.PlayPause();
 }
 
 void MprisPlayer::Play() {
-  if (form_.CurrentVlcStatus() == VlcStatus::kPaused) form_.PauseClick();
+  if (window_.PlaybackStatus() == VlcStatus::kPaused) window_.PlayPause();
 }
 
 void MprisPlayer::Pause() {
-  if (form_.CurrentVlcStatus() == VlcStatus::kPlaying) form_.PauseClick();
+  if (window_.PlaybackStatus() == VlcStatus::kPlaying) window_.PlayPause();
 }
 
 void MprisPlayer::Stop() {
-  if (canControl()) form_.Button2Click();
+  if (canControl()) window_.Stop();
 }
 
 void MprisPlayer::Seek(qlonglong offset) {
   if (!canSeek()) return;
-  MoveTo(form_.VlcTime().value_or(0) + offset / kMicrosecondsPerMillisecond);
+  MoveTo(window_.PlaybackPosition().value_or(0) + offset / kMicrosecondsPerMillisecond);
 }
 
 void MprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
   // A client that still shows an earlier episode does not move this one.
-  if (!canSeek() || trackId != TrackPath(form_.LatestVlcEpisode().start)) return;
+  if (!canSeek() || trackId != TrackPath(window_.LatestEpisode().start)) return;
   MoveTo(position / kMicrosecondsPerMillisecond);
 }
 
 void MprisPlayer::MoveTo(int64_t milliseconds) {
-  Q_EMIT Seeked(form_.SeekVlc(milliseconds) * kMicrosecondsPerMillisecond);
+  if (const auto position = window_.Seek(milliseconds)) {
+    Q_EMIT Seeked(*position * kMicrosecondsPerMillisecond);
+  }
 }
 
 QVariantMap MprisPlayer::Announced() const {

@@ -1,6 +1,6 @@
 // The player interface of MPRIS (org.mpris.MediaPlayer2.Player) for the episode that
 // the window plays through VLC. It reads the window's state when asked, makes every
-// change through the window's handlers, and announces every change of its
+// change through the window's commands, and announces every change of its
 // properties but Position, whichever side made it.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace app {
 
-class TForm1;
+class WindowCommands;
 
 class MprisPlayer : public QDBusAbstractAdaptor {
   Q_OBJECT
@@ -32,7 +32,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
 
  public:
   // Adds the interface to object, which bus exports at path.
-  MprisPlayer(QObject* object, TForm1& form, QDBusConnection bus, QString path);
+  MprisPlayer(QObject* object, WindowCommands& window, QDBusConnection bus, QString path);
 
   QString playbackStatus() const;
   QVariantMap metadata() const;
@@ -69,7 +69,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QVariantMap Announced() const;
   void MoveTo(int64_t milliseconds);
 
-  TForm1& form_;
+  WindowCommands& window_;
   QDBusConnection bus_;
   QString path_;
   QVariantMap announced_;

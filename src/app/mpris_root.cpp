@@ -1,22 +1,18 @@
 #include "app/mpris_root.h"
 
-#include "app/Unit1.h"
+#include "app/window_commands.h"
 
 namespace app {
 
-MprisRoot::MprisRoot(QObject* object, TForm1& form) : QDBusAbstractAdaptor(object), form_(form) {}
+MprisRoot::MprisRoot(QObject* object, WindowCommands& window)
+    : QDBusAbstractAdaptor(object), window_(window) {}
 
 QString MprisRoot::identity() const { return QStringLiteral("Ondolin"); }
 
 QString MprisRoot::desktopEntry() const { return QStringLiteral(ONDOLIN_DESKTOP_ENTRY_ID); }
 
-void MprisRoot::Raise() {
-  form_.setWindowState(form_.windowState() & ~Qt::WindowMinimized);
-  form_.show();
-  form_.raise();
-  form_.activateWindow();
-}
+void MprisRoot::Raise() { window_.RaiseWindow(); }
 
-void MprisRoot::Quit() { form_.close(); }
+void MprisRoot::Quit() { window_.CloseWindow(); }
 
 }  // namespace app

@@ -7,7 +7,7 @@
 
 namespace app {
 
-class TForm1;
+class WindowCommands;
 
 class MprisRoot : public QDBusAbstractAdaptor {
   Q_OBJECT
@@ -22,7 +22,7 @@ class MprisRoot : public QDBusAbstractAdaptor {
 
  public:
   // Adds the interface to object, which is exported at the MPRIS path.
-  MprisRoot(QObject* object, TForm1& form);
+  MprisRoot(QObject* object, WindowCommands& window);
 
   bool canQuit() const { return true; }
   bool canRaise() const { return true; }
@@ -40,7 +40,7 @@ class MprisRoot : public QDBusAbstractAdaptor {
   void Quit();
 
  private:
-  TForm1& form_;
+  WindowCommands& window_;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QStyleFactory>
 
 #include "platform/program_places.h"
@@ -23,6 +24,13 @@ QFont TahomaFont(int pixelHeight, bool bold) {
   font.setPixelSize(pixelHeight);
   font.setBold(bold);
   return font;
+}
+
+void SetCaption(QLabel* label, const QString& caption) {
+  const QPoint place = label->pos();
+  label->setText(caption);
+  label->adjustSize();
+  label->move(place);
 }
 
 }  // namespace app
