@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +442,58 @@ TEST_F(DesktopWithoutTimeTest, ALibvlcWithoutTheTimeFunctionsPlaysButCannotSeek)
   EXPECT_EQ(Seeked(), std::vector<qlonglong>{});
   EXPECT_EQ(form_->Label2->text(), QStringLiteral("3000"));
 }
+
+// A player whose pause fails, asked to pause by the button, the space key or a
+// desktop client: each shows the window's error message, the window lives on, and
+// the desktop is told what the button then says.
+enum class PauseWay { kButton, kSpaceKey, kDesktopClient };
+struct FailingPauseCase {
+  const char* name;
+  PauseWay way;
+};
+
+class DesktopFailingPauseTest : public DesktopWindowTest,
+                                public testing::WithParamInterface<FailingPauseCase> {
+ protected:
+  std::string VlcVariant() const override { return "failing_pause"; }
+
+  void AskToPause(PauseWay way) {
+    switch (way) {
+      case PauseWay::kButton:
+        form_->Pause->click();
+        break;
+      case PauseWay::kSpaceKey:
+        QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), Qt::Key_Space);
+        break;
+      case PauseWay::kDesktopClient:
+        EXPECT_EQ(Call(QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
+        break;
+    }
+  }
+};
+
+TEST_P(DesktopFailingPauseTest, ShowsTheErrorAndTellsTheDesktopWhatTheButtonSays) {
+  Start(0);
+  ASSERT_EQ(Status(), "Playing");
+  Announced();
+  AskToPause(GetParam().way);
+  EXPECT_EQ(messages_.errors, std::vector<std::string>{"the player cannot pause."});
+  EXPECT_EQ(form_->Pause->text(), QStringLiteral("Resume"));
+  EXPECT_EQ(Status(), "Paused");
+  EXPECT_EQ(Announced().count("PlaybackStatus"), 1U);
+  // The window still answers: the next request is carried out and fails the same way.
+  AskToPause(GetParam().way);
+  EXPECT_EQ(messages_.errors.size(), 2U);
+  EXPECT_EQ(form_->Pause->text(), QStringLiteral("Pause"));
+  EXPECT_EQ(Status(), "Playing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopFailingPauseTest,
+                         testing::Values(FailingPauseCase{"button", PauseWay::kButton},
+                                         FailingPauseCase{"space_key", PauseWay::kSpaceKey},
+                                         FailingPauseCase{"desktop_client",
+                                                          PauseWay::kDesktopClient}),
+                         CaseName());
 
 TEST_F(DesktopWindowTest, TheRootInterfaceNamesTheProgramAndRaisesAndClosesTheWindow) {
   EXPECT_EQ(Property(QStringLiteral("Identity"), kRoot).toString(), QStringLiteral("Ondolin"));

@@ -5,7 +5,8 @@
 // it did not hand out is logged as "unknown". Each player has a clock that runs
 // from play, stops and runs on with each pause (which toggles, as libvlc's does),
 // stops on stop, and jumps on set_time. Built once per folder; defining
-// WITHOUT_<function> leaves that function out.
+// WITHOUT_<function> leaves that function out, and FAILING_PAUSE makes pause throw
+// (an error that a handler meets, as any of the window's calls may).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -174,6 +175,9 @@ FAKE_EXPORT void libvlc_media_player_set_time(void* player, int64_t milliseconds
 #ifndef WITHOUT_libvlc_media_player_pause
 FAKE_EXPORT void libvlc_media_player_pause(void* player) {
   Log("libvlc_media_player_pause " + Name(player));
+#ifdef FAILING_PAUSE
+  throw std::runtime_error("the player cannot pause");
+#endif
   ClockOf(player).Toggle();
 }
 #endif
