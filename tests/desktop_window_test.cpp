@@ -21,16 +21,11 @@
 #include "support/fake_desktop_services.h"
 #include "support/fake_programs.h"
 #include "support/fake_vlc.h"
+#include "support/mpris_names.h"
 #include "support/private_bus.h"
 #include "support/window_fixture.h"
 
 namespace {
-
-const QString kService = QStringLiteral("org.mpris.MediaPlayer2.ondolin");
-const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
-const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // Episode 0 has no air date and is not listed. The last broadcast identifier makes
 // the length 3000 seconds; the ampersand of the second title is markup's.
@@ -78,9 +73,10 @@ class DesktopWindowTest : public WindowTest {
     desktop_ = std::make_unique<app::DesktopIntegration>(
         *form_, app::DesktopBuses{session_.Connect(), system_.Connect()});
     client_ = session_.Connect();
-    changes_ = std::make_unique<SignalLog>(client_, kPath, kProperties,
+    changes_ = std::make_unique<SignalLog>(client_, kMprisPath, kDBusProperties,
                                            QStringLiteral("PropertiesChanged"));
-    seeks_ = std::make_unique<SignalLog>(client_, kPath, kPlayer, QStringLiteral("Seeked"));
+    seeks_ =
+        std::make_unique<SignalLog>(client_, kMprisPath, kMprisPlayer, QStringLiteral("Seeked"));
     log_.Clear();
   }
   void TearDown() override { RegisterVlcFolder(*xdg_, "/opt/vlc"); }
@@ -98,22 +94,23 @@ class DesktopWindowTest : public WindowTest {
     for (int i = 0; i < times; ++i) form_->Timer1Timer();
   }
 
-  QVariant Property(const QString& name, const QString& interface = kPlayer) {
-    return ReadProperty(client_, kService, kPath, interface, name);
+  QVariant Property(const QString& name, const QString& interface = kMprisPlayer) {
+    return ReadProperty(client_, kMprisService, kMprisPath, interface, name);
   }
   std::string Status() {
     return Property(QStringLiteral("PlaybackStatus")).toString().toStdString();
   }
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
-                    const QString& interface = kPlayer) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+                    const QString& interface = kMprisPlayer) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kMprisService, kMprisPath, interface, method);
     call.setArguments(arguments);
     return CallAndWait(client_, call);
   }
   void SetVolume(double volume) {
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
-    set << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(volume));
+    QDBusMessage set = QDBusMessage::createMethodCall(kMprisService, kMprisPath, kDBusProperties,
+                                                      QStringLiteral("Set"));
+    set << kMprisPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(volume));
     EXPECT_EQ(CallAndWait(client_, set).type(), QDBusMessage::ReplyMessage);
   }
   // The properties announced since the last look, each with its latest value. A
@@ -122,7 +119,7 @@ class DesktopWindowTest : public WindowTest {
     Property(QStringLiteral("PlaybackStatus"));
     std::map<std::string, std::string> announced;
     for (const QDBusMessage& signal : changes_->messages) {
-      EXPECT_EQ(signal.arguments().at(0).toString(), kPlayer);
+      EXPECT_EQ(signal.arguments().at(0).toString(), kMprisPlayer);
       const auto changed = qdbus_cast<QVariantMap>(signal.arguments().at(1).value<QDBusArgument>());
       for (auto entry = changed.cbegin(); entry != changed.cend(); ++entry) {
         announced[entry.key().toStdString()] = Shown(entry.value());
@@ -496,22 +493,22 @@ INSTANTIATE_TEST_SUITE_P(Ways, DesktopFailingPauseTest,
                          CaseName());
 
 TEST_F(DesktopWindowTest, TheRootInterfaceNamesTheProgramAndRaisesAndClosesTheWindow) {
-  EXPECT_EQ(Property(QStringLiteral("Identity"), kRoot).toString(), QStringLiteral("Ondolin"));
-  EXPECT_EQ(Property(QStringLiteral("DesktopEntry"), kRoot).toString(),
+  EXPECT_EQ(Property(QStringLiteral("Identity"), kMprisRoot).toString(), QStringLiteral("Ondolin"));
+  EXPECT_EQ(Property(QStringLiteral("DesktopEntry"), kMprisRoot).toString(),
             QStringLiteral("org.ondolin.Ondolin"));
-  EXPECT_TRUE(Property(QStringLiteral("CanRaise"), kRoot).toBool());
-  EXPECT_TRUE(Property(QStringLiteral("CanQuit"), kRoot).toBool());
-  EXPECT_FALSE(Property(QStringLiteral("HasTrackList"), kRoot).toBool());
+  EXPECT_TRUE(Property(QStringLiteral("CanRaise"), kMprisRoot).toBool());
+  EXPECT_TRUE(Property(QStringLiteral("CanQuit"), kMprisRoot).toBool());
+  EXPECT_FALSE(Property(QStringLiteral("HasTrackList"), kMprisRoot).toBool());
 
   form_->showMinimized();
   ASSERT_TRUE(form_->isMinimized());
-  Call(QStringLiteral("Raise"), {}, kRoot);
+  Call(QStringLiteral("Raise"), {}, kMprisRoot);
   EXPECT_FALSE(form_->isMinimized());
   EXPECT_TRUE(form_->isVisible());
 
   Start(0);
   log_.Clear();
-  Call(QStringLiteral("Quit"), {}, kRoot);
+  Call(QStringLiteral("Quit"), {}, kMprisRoot);
   EXPECT_FALSE(form_->isVisible());
   // As with the close button, the window is closed, not destroyed: the program's
   // end stops the player.
@@ -519,21 +516,23 @@ TEST_F(DesktopWindowTest, TheRootInterfaceNamesTheProgramAndRaisesAndClosesTheWi
 }
 
 TEST_F(DesktopWindowTest, ASecondInstanceTakesANameOfItsOwn) {
-  const QString own =
-      kService + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
-  ASSERT_EQ(desktop_->MprisName(), kService);
+  const QString own = kMprisService + QStringLiteral(".instance") +
+                      QString::number(QCoreApplication::applicationPid());
+  ASSERT_EQ(desktop_->MprisName(), kMprisService);
   {
     const app::DesktopIntegration second(*form_, app::DesktopBuses{session_.Connect(), {}});
     EXPECT_EQ(second.MprisName(), own);
-    EXPECT_EQ(ReadProperty(client_, own, kPath, kRoot, QStringLiteral("Identity")).toString(),
-              QStringLiteral("Ondolin"));
+    EXPECT_EQ(
+        ReadProperty(client_, own, kMprisPath, kMprisRoot, QStringLiteral("Identity")).toString(),
+        QStringLiteral("Ondolin"));
   }
   // Its name goes with it; the first keeps its own.
   QDBusMessage owner = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   EXPECT_FALSE(CallAndWait(client_, QDBusMessage(owner) << own).arguments().value(0).toBool());
-  EXPECT_TRUE(CallAndWait(client_, QDBusMessage(owner) << kService).arguments().value(0).toBool());
+  EXPECT_TRUE(
+      CallAndWait(client_, QDBusMessage(owner) << kMprisService).arguments().value(0).toBool());
 }
 
 // Runs playerctl on the session bus, the window answering meanwhile; its output.
@@ -701,7 +700,7 @@ TEST_F(DesktopWindowTest, TheProgramOwnsItsNameFromStartUpUntilItIsQuit) {
   program.start(QStringLiteral(ONDOLIN_BINARY), QStringList());
   ASSERT_TRUE(program.waitForStarted());
   const QString name =
-      kService + QStringLiteral(".instance") + QString::number(program.processId());
+      kMprisService + QStringLiteral(".instance") + QString::number(program.processId());
   const auto owned = [&] {
     QDBusMessage owner = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -709,10 +708,12 @@ TEST_F(DesktopWindowTest, TheProgramOwnsItsNameFromStartUpUntilItIsQuit) {
     return CallAndWait(client_, owner << name).arguments().value(0).toBool();
   };
   EXPECT_TRUE(ProcessEventsUntil(owned));
-  EXPECT_EQ(ReadProperty(client_, name, kPath, kRoot, QStringLiteral("Identity")).toString(),
-            QStringLiteral("Ondolin"));
+  EXPECT_EQ(
+      ReadProperty(client_, name, kMprisPath, kMprisRoot, QStringLiteral("Identity")).toString(),
+      QStringLiteral("Ondolin"));
 
-  QDBusMessage quit = QDBusMessage::createMethodCall(name, kPath, kRoot, QStringLiteral("Quit"));
+  QDBusMessage quit =
+      QDBusMessage::createMethodCall(name, kMprisPath, kMprisRoot, QStringLiteral("Quit"));
   CallAndWait(client_, quit);
   EXPECT_TRUE(ProcessEventsUntil([&] { return program.state() == QProcess::NotRunning; }));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

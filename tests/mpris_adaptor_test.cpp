@@ -10,15 +10,11 @@
 #include "app/desktop_integration.h"
 #include "app/window_commands.h"
 #include "support/case_name.h"
+#include "support/mpris_names.h"
 #include "support/private_bus.h"
 
 namespace {
 
-const QString kService = QStringLiteral("org.mpris.MediaPlayer2.ondolin");
-const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
-const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kTrack = QStringLiteral("/org/ondolin/Ondolin/Track/2");
 
 // A window that notes each command and answers from fields the test sets.
@@ -67,12 +63,13 @@ class MprisAdaptorTest : public testing::TestWithParam<CommandCase> {
 
   QDBusMessage Call(const QString& interface, const QString& method,
                     const QVariantList& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kMprisService, kMprisPath, interface, method);
     call.setArguments(arguments);
     return CallAndWait(client_, call);
   }
   QVariant Property(const QString& name) {
-    return ReadProperty(client_, kService, kPath, kPlayer, name);
+    return ReadProperty(client_, kMprisService, kMprisPath, kMprisPlayer, name);
   }
 
   PrivateBus bus_;
@@ -85,10 +82,10 @@ TEST_P(MprisAdaptorTest, TurnsEachCallIntoTheWindowsCommand) {
   const CommandCase& c = GetParam();
   window_.status = c.status;
   window_.seekRefused = c.seekRefused;
-  SignalLog seeks(client_, kPath, kPlayer, QStringLiteral("Seeked"));
+  SignalLog seeks(client_, kMprisPath, kMprisPlayer, QStringLiteral("Seeked"));
   const bool root = std::string(c.method) == "Raise" || std::string(c.method) == "Quit";
   const QDBusMessage reply =
-      Call(root ? kRoot : kPlayer, QString::fromLatin1(c.method), c.arguments);
+      Call(root ? kMprisRoot : kMprisPlayer, QString::fromLatin1(c.method), c.arguments);
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   EXPECT_EQ(window_.commands, c.commands);
   Property(QStringLiteral("PlaybackStatus"));  // answered after any signal the call sent
@@ -158,13 +155,14 @@ TEST(MprisAdaptorVolumeTest, WritesTheSliderWithinItsRange) {
   FakeWindow window;
   const app::DesktopIntegration desktop(window, app::DesktopBuses{bus.Connect(), {}});
   const QDBusConnection client = bus.Connect();
-  EXPECT_EQ(ReadProperty(client, kService, kPath, kPlayer, QStringLiteral("Volume")).toDouble(),
+  EXPECT_EQ(ReadProperty(client, kMprisService, kMprisPath, kMprisPlayer, QStringLiteral("Volume"))
+                .toDouble(),
             0.4);
   for (const Case& c : cases) {
     window.commands.clear();
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
-    set << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(c.volume));
+    QDBusMessage set = QDBusMessage::createMethodCall(kMprisService, kMprisPath, kDBusProperties,
+                                                      QStringLiteral("Set"));
+    set << kMprisPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(c.volume));
     EXPECT_EQ(CallAndWait(client, set).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(window.commands, c.commands) << c.volume;
   }
@@ -176,7 +174,7 @@ TEST(MprisAdaptorStateTest, ReadsTheWindowsStateAsTheClientSeesIt) {
   const app::DesktopIntegration desktop(window, app::DesktopBuses{bus.Connect(), {}});
   const QDBusConnection client = bus.Connect();
   const auto read = [&](const char* name) {
-    return ReadProperty(client, kService, kPath, kPlayer, QString::fromLatin1(name));
+    return ReadProperty(client, kMprisService, kMprisPath, kMprisPlayer, QString::fromLatin1(name));
   };
   EXPECT_EQ(read("PlaybackStatus").toString(), QStringLiteral("Stopped"));
   EXPECT_EQ(read("Position").toLongLong(), 0);  // nothing plays
