@@ -53,57 +53,37 @@ struct ReadFeed {
 std::string Text(const QJsonValue& value) { return value.toString().toStdString(); }
 
 // The feed as both parsers read it, taken to have been fetched from feedUrl.
-std::map<std::string, ReadFeed> ReadWithBothParsers(const fs::path& feed,
+std::map<std::string, ReadFeed> ReadWithBothParsers(const fs::path& feedFile,
                                                     const std::string& feedUrl) {
-  const RunResult run = FinishProgram(StartProgram(ONDOLIN_DEBIAN_PYTHON,
-                                                   {ONDOLIN_FEED_READER, feed.string(), feedUrl},
-                                                   feed.parent_path(), {}));
+  const RunResult run = FinishProgram(
+      StartProgram(ONDOLIN_DEBIAN_PYTHON, {ONDOLIN_FEED_READER, feedFile.string(), feedUrl},
+                   feedFile.parent_path(), {}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const QJsonObject both = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
   std::map<std::string, ReadFeed> feeds;
-
-  const QJsonObject podcast = both[QStringLiteral("podcastparser")].toObject();
-  ReadFeed& strict = feeds["podcastparser"];
-  strict.error = Text(podcast[QStringLiteral("error")]);
-  strict.picture = Text(podcast[QStringLiteral("cover_url")]);
-  for (const QJsonValue& value : podcast[QStringLiteral("episodes")].toArray()) {
-    const QJsonObject episode = value.toObject();
-    const QJsonArray enclosures = episode[QStringLiteral("enclosures")].toArray();
-    EXPECT_EQ(enclosures.size(), 1);
-    const QJsonObject enclosure = enclosures.first().toObject();
-    strict.items[Text(episode[QStringLiteral("guid")])] = {
-        Text(episode[QStringLiteral("title")]),
-        Text(episode[QStringLiteral("author")]),
-        Text(episode[QStringLiteral("description")]),
-        Text(enclosure[QStringLiteral("url")]),
-        enclosure[QStringLiteral("length")].toInteger(-1),
-        Text(enclosure[QStringLiteral("type")]),
-        episode[QStringLiteral("published")].toInteger(-1),
-        episode[QStringLiteral("total_time")].toInteger(-1)};
+  for (const QString& parser : both.keys()) {
+    const QJsonObject read = both[parser].toObject();
+    ReadFeed& feed = feeds[parser.toStdString()];
+    feed.error = Text(read[QStringLiteral("error")]);
+    feed.picture = Text(read[QStringLiteral("picture")]);
+    for (const QJsonValue& value : read[QStringLiteral("items")].toArray()) {
+      const QJsonObject item = value.toObject();
+      EXPECT_FALSE(item[QStringLiteral("guid_is_link")].toBool());
+      const QJsonArray enclosures = item[QStringLiteral("enclosures")].toArray();
+      EXPECT_EQ(enclosures.size(), 1);
+      const QJsonObject enclosure = enclosures.first().toObject();
+      feed.items[Text(item[QStringLiteral("guid")])] = {
+          Text(item[QStringLiteral("title")]),
+          Text(item[QStringLiteral("author")]),
+          Text(item[QStringLiteral("description")]),
+          Text(enclosure[QStringLiteral("url")]),
+          enclosure[QStringLiteral("length")].toInteger(-1),
+          Text(enclosure[QStringLiteral("type")]),
+          item[QStringLiteral("published")].toInteger(-1),
+          item[QStringLiteral("seconds")].toInteger(-1)};
+    }
   }
-
-  const QJsonObject general = both[QStringLiteral("feedparser")].toObject();
-  ReadFeed& loose = feeds["feedparser"];
-  if (general[QStringLiteral("bozo")].toBool()) {
-    loose.error = "not well-formed: " + Text(general[QStringLiteral("error")]);
-  }
-  loose.picture = Text(general[QStringLiteral("image")]);
-  for (const QJsonValue& value : general[QStringLiteral("entries")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    EXPECT_FALSE(entry[QStringLiteral("guid_is_link")].toBool());
-    const QJsonArray enclosures = entry[QStringLiteral("enclosures")].toArray();
-    EXPECT_EQ(enclosures.size(), 1);
-    const QJsonObject enclosure = enclosures.first().toObject();
-    loose.items[Text(entry[QStringLiteral("guid")])] = {
-        Text(entry[QStringLiteral("title")]),
-        Text(entry[QStringLiteral("author")]),
-        Text(entry[QStringLiteral("description")]),
-        Text(enclosure[QStringLiteral("url")]),
-        enclosure[QStringLiteral("length")].toInteger(-1),
-        Text(enclosure[QStringLiteral("type")]),
-        entry[QStringLiteral("published")].toInteger(-1),
-        entry[QStringLiteral("total_time")].toInteger(-1)};
-  }
+  EXPECT_EQ(feeds.size(), 2u) << run.out;
   return feeds;
 }
 
