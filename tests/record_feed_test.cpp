@@ -295,7 +295,25 @@ TEST_F(FeedTest, WaitsForTheHistorysLock) {
   }
 }
 
-// Arguments and a kept address that give no feed; nothing is written then.
+// A kept address that is no address (feedbaseurl.txt edited by hand): the record
+// run keeps its recording, says why the feed stays as it was, and fails.
+TEST_F(FeedTest, ARecordRunLeavesAFeedWithABadAddressAsItWas) {
+  ASSERT_EQ(Run({"feed", "--base-url", "http://192.0.2.7/radio/"}).exitCode, 0);
+  work_.Write("feedbaseurl.txt", "ftp://192.0.2.7/radio/\n");
+  const std::string before = ReadFileBytes(work_.Path() / "feed.xml");
+
+  const RunResult run = Run({"record", kShortSeries});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("the feed is left as it was: " + (work_.Path() / "feedbaseurl.txt").string() +
+                   " does not hold an http:// or https:// address on its first line"),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(History().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(work_.Path() / "feed.xml"), before);
+}
+
+// Arguments that give no feed; nothing is written then.
 TEST_F(FeedTest, RefusesWhatGivesNoFeed) {
   const struct {
     std::vector<std::string> arguments;
