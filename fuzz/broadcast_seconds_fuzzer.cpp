@@ -1,5 +1,6 @@
-// The broadcast length of an arbitrary identifier, and the date-time reader under
-// it on the same text.
+// The broadcast length of an arbitrary identifier, its start as a date and as an
+// instant, which come or fail together, and the date-time reader under it on the
+// same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const documents::DateTimeConversionError& error) {
     RequireUtf8(error.what(), "A date-time error");
+  }
+  if (documents::ParseBroadcastStart(identifier).has_value() !=
+      documents::ParseBroadcastStartDate(identifier).has_value()) {
+    std::fprintf(stderr, "The start reads as a date but not as an instant, or the other way\n");
+    std::abort();
   }
   static_cast<void>(documents::ParseIsoDateTime(text::Utf16FromUtf8(identifier)));
   return 0;

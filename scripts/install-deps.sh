@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   vlc-bin vlc-plugin-base libvlc5 libvlc-dev
-  python3
+  python3 python3-podcastparser python3-feedparser
   fonts-noto-cjk fonts-wine
   xvfb xauth
   librsvg2-bin help2man

@@ -102,5 +102,14 @@ script=$(sed -n "s/^ExecStart=\/bin\/sh -c '\(.*\)'$/\1/p" "$unit" | sed "s/\\$\
 [ -n "$INHIBIT" ] && [ -n "$script" ] || fail "the unit's command line is not as expected"
 sh -c "$script" || fail "the recorder failed"
 ls "$audio"/*.m4a >/dev/null 2>&1 || fail "no recording in $audio"
+
+# The recordings' feed, written by the unpacked recorder with the picture of its
+# own data folder.
+"$root/usr/bin/ondolin-record" feed --user-folders --base-url http://192.0.2.1/radio/ ||
+  fail "the feed was not written"
+cmp -s "$audio/feed.png" "$root/usr/share/ondolin/feed.png" ||
+  fail "the feed's picture is not the package's"
+[ "$(grep -c '<enclosure url="http://192.0.2.1/radio/' "$audio/feed.xml")" = 1 ] ||
+  fail "the feed does not list the one recording: $(cat "$audio/feed.xml")"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "something was written where the programs started"
 echo "the package passed"

@@ -63,7 +63,15 @@ set(ONDOLIN_CATALOGUE_HOST "localhost:8443" CACHE STRING
 target_compile_definitions(ondolin_documents PUBLIC
   ONDOLIN_DEFAULT_CATALOGUE_HOST="${ONDOLIN_CATALOGUE_HOST}")
 
-ondolin_layer(settings BELOW documents SOURCES text_file.cpp local_settings.cpp user_folders.cpp)
+ondolin_layer(settings BELOW documents
+  SOURCES text_file.cpp local_settings.cpp user_folders.cpp program_data.cpp)
+# Where the package puts the program's data, as a path from the folder of its
+# programs (settings/program_data.h).
+include(GNUInstallDirs)
+file(RELATIVE_PATH ONDOLIN_DATA_FROM_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_DATADIR}/ondolin")
+target_compile_definitions(ondolin_settings PRIVATE
+  ONDOLIN_DATA_FROM_PROGRAM="${ONDOLIN_DATA_FROM_PROGRAM}")
 
 ondolin_layer(playback BELOW settings
   SOURCES program_arguments.cpp vlc_player.cpp countdown.cpp external_programs.cpp)

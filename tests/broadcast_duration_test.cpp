@@ -69,22 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
 // The start is cut to the end's length counted in UTF-16 units, so a Japanese
 // letter inside that length takes one unit, not its three UTF-8 bytes.
 // The date of the start as the identifier writes it: 08:30 at +09:00 is still the
-// 1st, although it is the 30th of April in UTC.
+// 1st, although it is the 30th of April in UTC; the instant is the same start's.
 TEST(BroadcastDurationTest, ReadsTheStartDateInTheIdentifiersOwnOffset) {
   const struct {
     const char* identifier;
     std::optional<std::string> date;
+    std::optional<int64_t> start;  // milliseconds since 1970 in UTC
   } cases[] = {
-      {"x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00", "2025-05-01"},
-      {"[radio]vod;夜;DE25-01;2025-12-31T23:30:00-05:00_2026-01-01T00:30:00-05:00", "2025-12-31"},
-      {"x;2025-05-01T08:30:00Z_2025-05-01T09:00:00Z", "2025-05-01"},
-      {"x;2025-02-30T08:30:00+09:00_2025-02-30T09:00:00+09:00", std::nullopt},
-      {"x;2025-05-01_2025-05-01", std::nullopt},
-      {"x;id", std::nullopt},
-      {"", std::nullopt},
+      {"x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00", "2025-05-01", 1746055800000},
+      {"[radio]vod;夜;DE25-01;2025-12-31T23:30:00-05:00_2026-01-01T00:30:00-05:00", "2025-12-31",
+       1767241800000},
+      {"x;2025-05-01T08:30:00Z_2025-05-01T09:00:00Z", "2025-05-01", 1746088200000},
+      {"x;2025-02-30T08:30:00+09:00_2025-02-30T09:00:00+09:00", std::nullopt, std::nullopt},
+      {"x;2025-05-01_2025-05-01", std::nullopt, std::nullopt},
+      {"x;id", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(documents::ParseBroadcastStartDate(c.identifier), c.date) << c.identifier;
+    EXPECT_EQ(documents::ParseBroadcastStart(c.identifier), c.start) << c.identifier;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
+#include "support/recorder_process.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
@@ -35,12 +36,6 @@ const std::string kShortSeries = "^Short Test Clips$";
 // The segments of a 40-second stream.
 const std::vector<std::string> kWholeStream{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
                                             "s0/seg0003.ts"};
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 // The tag values ffprobe reads from a recording, by tag name.
 std::map<std::string, std::string> Tags(const fs::path& file) {
@@ -70,38 +65,14 @@ class RecorderTest : public testing::Test {
 
   // Starts program (ondolin-record unless told) with arguments.
   QProcess* Start(const std::vector<std::string>& arguments,
-                  const std::map<std::string, std::string>& environment = {},
+                  std::map<std::string, std::string> environment = {},
                   const std::string& program = ONDOLIN_RECORD_BINARY) {
-    auto* process = new QProcess();
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(QStringLiteral("SSL_CERT_FILE"),
-                     QString::fromStdString(CatalogueServiceProcess::CaFile()));
-    variables.insert(QStringLiteral("XDG_DATA_HOME"),
-                     QString::fromStdString(data_.Path().string()));
-    for (const auto& [name, value] : environment) {
-      variables.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    process->setProcessEnvironment(variables);
-    process->setWorkingDirectory(QString::fromStdString(work_.Path().string()));
-    // Its own process group, so that a test can end it together with its ffmpeg.
-    process->setChildProcessModifier([] { setpgid(0, 0); });
-    QStringList list;
-    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-    process->start(QString::fromStdString(program), list);
-    process->waitForStarted(kDeadlineMs);
-    return process;
+    environment.try_emplace("SSL_CERT_FILE", CatalogueServiceProcess::CaFile());
+    environment.try_emplace("XDG_DATA_HOME", data_.Path().string());
+    return StartProgram(program, arguments, work_.Path(), environment);
   }
 
-  static RunResult Finish(QProcess* process) {
-    const bool finished = process->waitForFinished(kDeadlineMs);
-    RunResult run{finished ? process->exitCode() : -1,
-                  process->readAllStandardOutput().toStdString(),
-                  process->readAllStandardError().toStdString()};
-    if (!finished) kill(-static_cast<pid_t>(process->processId()), SIGKILL);
-    process->waitForFinished(kDeadlineMs);
-    delete process;
-    return run;
-  }
+  static RunResult Finish(QProcess* process) { return FinishProgram(process); }
 
   RunResult Record(const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment = {}) {

@@ -171,6 +171,12 @@ std::optional<std::string> ParseBroadcastStartDate(std::string_view identifier) 
   return std::string(times->start.substr(0, kDateLength));
 }
 
+std::optional<int64_t> ParseBroadcastStart(std::string_view identifier) {
+  const auto times = FindTimes(identifier);
+  if (!times) return std::nullopt;
+  return IsoDateTime(times->start);
+}
+
 // The start's length is counted in UTF-16 units. Where both times are ASCII, as
 // every readable time is, a byte is one unit and the UTF-8 bytes give the same
 // two texts; anything else is read again as UTF-16.

@@ -27,6 +27,11 @@ int32_t ParseBroadcastSeconds(std::string_view identifier);
 // ISO 8601 date-time.
 std::optional<std::string> ParseBroadcastStartDate(std::string_view identifier);
 
+// The broadcast's start in milliseconds since 1970-01-01T00:00:00Z, read from the
+// same text as ParseBroadcastStartDate; none when it does not read as an ISO 8601
+// date-time.
+std::optional<int64_t> ParseBroadcastStart(std::string_view identifier);
+
 // Milliseconds since 1970-01-01T00:00:00Z of an ISO 8601 date-time
 // (YYYY-MM-DDThh:mm[:ss[.fraction]] with Z, a signed offset, or no zone for UTC);
 // none when the text is anything else.

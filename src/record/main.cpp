@@ -7,6 +7,7 @@
 
 #include "platform/program_output.h"
 #include "record/commands.h"
+#include "record/feed_command.h"
 #include "record/history.h"
 #include "settings/local_settings.h"
 #include "settings/user_folders.h"
@@ -30,13 +31,22 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       for SECONDS (120) is given up.
   history [--json]
       what has been recorded: when, the measured length, the file, the title
+  feed [--dir DIR] [--base-url URL]
+      writes feed.xml into DIR or the working folder: a podcast feed (RSS 2.0)
+      of the recordings there, with the program's picture as feed.png, for a
+      podcast app to subscribe to through any web server that serves the
+      folder. The recordings are named under URL, the folder's address, or
+      else relative to the feed's own address. A record run that keeps a
+      recording rewrites an existing feed.xml of its folder with the same URL,
+      which feedbaseurl.txt there keeps.
 
 A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
 ffmpegdir.txt and keys.txt are read as the window reads them; the history lives in
 $XDG_DATA_HOME/ondolin (~/.local/share/ondolin). With --user-folders, after any
 command, the three files are read from $XDG_CONFIG_HOME/ondolin (~/.config/ondolin)
-and recordings go into the music folder's Ondolin folder (~/Music/Ondolin) unless
---dir is given, as when the window is started from the application menu.
+and recordings and the feed go into the music folder's Ondolin folder
+(~/Music/Ondolin) unless --dir is given, as when the window is started from the
+application menu.
 Exit status: 0 when everything asked for was done, 1 when something failed,
 2 for bad usage.
 )";
@@ -47,6 +57,7 @@ struct Arguments {
   bool json = false;
   bool userFolders = false;
   record::RecordOptions record;
+  record::FeedOptions feed;
 };
 
 int Usage(std::string_view problem) {
@@ -58,6 +69,7 @@ int Usage(std::string_view problem) {
 std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
   arguments.command = argv[1];
   const bool recording = arguments.command == "record";
+  const bool feeding = arguments.command == "feed";
   bool optionsEnded = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -67,7 +79,7 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
       optionsEnded = true;
     } else if (argument == settings::kUserFoldersOption) {
       arguments.userFolders = true;
-    } else if (argument == "--json" && !recording) {
+    } else if (argument == "--json" && !recording && !feeding) {
       arguments.json = true;
     } else if (argument == "--all" && recording) {
       arguments.record.all = true;
@@ -75,8 +87,10 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
       arguments.record.all = false;
     } else if (argument == "--dry-run" && recording) {
       arguments.record.dryRun = true;
-    } else if (argument == "--dir" && recording && i + 1 < argc) {
-      arguments.record.folder = argv[++i];
+    } else if (argument == "--dir" && (recording || feeding) && i + 1 < argc) {
+      (recording ? arguments.record.folder : arguments.feed.folder) = argv[++i];
+    } else if (argument == "--base-url" && feeding && i + 1 < argc) {
+      arguments.feed.baseUrl = argv[++i];
     } else if (argument == "--stall-timeout" && recording && i + 1 < argc) {
       const std::string_view value = argv[++i];
       int seconds = 0;
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
       const settings::UserFolders folders = settings::MakeUserFolders();
       surroundings.workingFolder = folders.settings;
       if (arguments.record.folder.empty()) arguments.record.folder = folders.audio;
+      if (arguments.feed.folder.empty()) arguments.feed.folder = folders.audio;
     }
   } catch (const std::runtime_error& error) {
     messages.ShowError(error.what());
@@ -134,6 +149,10 @@ int main(int argc, char** argv) {
   if (command == "history") {
     if (!arguments.values.empty()) return Usage("history takes no arguments");
     return record::HistoryCommand(arguments.json, surroundings, console);
+  }
+  if (command == "feed") {
+    if (!arguments.values.empty()) return Usage("feed takes no arguments");
+    return record::FeedCommand(arguments.feed, surroundings, console);
   }
   return Usage("unknown command " + command);
 }

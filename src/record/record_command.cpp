@@ -11,7 +11,9 @@
 #include "record/catalogue_source.h"
 #include "record/commands.h"
 #include "record/episode_recorder.h"
+#include "record/feed_command.h"
 #include "record/history.h"
+#include "record/history_lock.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
 #include "settings/local_settings.h"
@@ -73,16 +75,6 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings,
     return std::nullopt;
   }
   return RecordTools{paths.FfmpegPath, paths.FfprobePath, {}};
-}
-
-// The history's lock, waiting while another run holds it. Throws std::system_error.
-platform::FileLock LockHistory(const std::filesystem::path& folder,
-                               messages::MessageBoxes& messages) {
-  const std::filesystem::path lockFile = folder / "history.lock";
-  std::optional<platform::FileLock> lock = platform::FileLock::Take(lockFile, false);
-  if (lock) return std::move(*lock);
-  messages.ShowMessage("another ondolin-record run is recording; waiting for it to end");
-  return std::move(*platform::FileLock::Take(lockFile, true));
 }
 
 // The episodes of the matching series that the history lacks. Reports what it
@@ -207,6 +199,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     const std::vector<PlannedEpisode> planned =
         Plan(*patterns, options.all, source, history, console.messages, failed);
     if (planned.empty()) console.out << "nothing new to record" << std::endl;
+    const size_t known = history.Entries().size();
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {
         console.out << "would record " << item.episode.title << " ("
@@ -221,6 +214,10 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
           std::raise(endedBy);
         }
       }
+    }
+    if (history.Entries().size() > known &&
+        !RefreshFeed(options.folder, history.Entries(), console)) {
+      failed = true;
     }
     return failed ? kFailed : kDone;
   } catch (const CatalogueError& error) {
