@@ -1,6 +1,7 @@
 // Starting programs, waiting for them, and asking after processes.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::optional<ProcessHandle> StartProgram(const ProgramStart& start);
 // its exit code (on Linux 128 plus the signal's number for one that a signal ended;
 // 0 where the system gave no process to wait for).
 int WaitForProgram(ProcessHandle process);
+
+// The folder that holds the running program's executable file. Throws
+// std::system_error when the system does not tell.
+std::filesystem::path RunningProgramFolder();
 
 // Processes by their system-wide number.
 using ProcessId = long long;

@@ -56,6 +56,10 @@ int WaitForProgram(ProcessHandle process) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+std::filesystem::path RunningProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
 ProcessId CurrentProcessId() { return getpid(); }
 
 // Signal 0 checks that the process exists; a process of another user answers EPERM.

@@ -6,6 +6,8 @@
 // clang-format on
 
 #include <cstdint>
+#include <string>
+#include <system_error>
 
 #include "platform/processes.h"
 #include "platform/windows_text.h"
@@ -47,6 +49,17 @@ int WaitForProgram(ProcessHandle process) {
   GetExitCodeProcess(HandleOf(process), &exitCode);
   CloseHandle(HandleOf(process));
   return static_cast<int>(exitCode);
+}
+
+std::filesystem::path RunningProgramFolder() {
+  std::wstring file(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+    if (length == 0)
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    if (length < file.size()) return std::filesystem::path(file.substr(0, length)).parent_path();
+    file.resize(file.size() * 2);  // cut short: a longer path than MAX_PATH
+  }
 }
 
 ProcessId CurrentProcessId() { return GetCurrentProcessId(); }

@@ -2,16 +2,11 @@
 // of the machine, apart from the system's services.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
-
-// The folder that holds the running program's executable file. Throws
-// std::system_error when the system does not tell.
-std::filesystem::path RunningProgramFolder();
 
 // The folder where ffmpeg, ffplay and ffprobe are looked for first.
 std::string FixedFfmpegFolder();

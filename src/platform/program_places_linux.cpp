@@ -2,10 +2,6 @@
 
 namespace platform {
 
-std::filesystem::path RunningProgramFolder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-
 std::string FixedFfmpegFolder() { return "/usr/bin"; }
 
 std::string_view VlcCoreModuleFile() { return "libvlccore.so.9"; }

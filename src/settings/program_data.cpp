@@ -1,7 +1,7 @@
 #include "settings/program_data.h"
 
 #include "platform/code_page.h"
-#include "platform/program_places.h"
+#include "platform/processes.h"
 
 namespace settings {
 
