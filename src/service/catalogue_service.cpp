@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "service/budgeted_server.h"
 #include "service/connection_budget.h"
 #include "service/connection_threads.h"
 
@@ -24,11 +25,13 @@ constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
 constexpr const char* kStreamsPath = "/streams";
 
-// A thread per connection: far more than a burst of clients holding connections
-// (slow, idle or hostile), none of which can hold one for more than a few seconds.
+// A thread per connection, on either port: far more than a burst of clients holding
+// connections (slow, idle or hostile), none of which can hold one for more than a
+// few seconds.
 constexpr size_t kMaxConnectionThreads = 1024;
 // A request is a few hundred bytes, and a connection carries a handful of them; a
 // client on a slow network sends a handshake and a request within a second or two.
+// The same on either port.
 constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(5)};
 constexpr auto kReadTimeout = std::chrono::seconds(2);  // per wait for the next bytes
 constexpr int kListenBacklog = 256;
@@ -235,10 +238,11 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   RequestLog log(options.requestLog);
   const auto streamDir = options.dataDir / "streams";
   const bool servesStreams = std::filesystem::is_directory(streamDir);
-  httplib::Server streams;
+  BudgetedServer streams(kConnectionBudget, kMaxConnectionThreads);
   std::thread streamThread;
   std::string streamOrigin;
   if (servesStreams) {
+    streams.set_read_timeout(kReadTimeout);
     streams.set_mount_point(kStreamsPath, streamDir.string());
     streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
     streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
