@@ -4,54 +4,20 @@
 // Runs nine interleaved repetitions by default and compares the medians of the CPU
 // time per run; any Google Benchmark flag given overrides that.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <rapidjson/reader.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "catalogue/corner_search.h"
 #include "catalogue_documents.h"
 #include "documents/episode_list.h"
-
-// Every allocation is counted, so that a benchmark can tell the most memory a walk
-// held at once.
-namespace {
-size_t allocatedBytes = 0;
-size_t peakBytes = 0;
-}  // namespace
-
-// These replace the global pair, so free here matches the malloc in new; g++ 12
-// cannot see that once both are inlined into one caller.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  allocatedBytes += malloc_usable_size(block);
-  if (allocatedBytes > peakBytes) peakBytes = allocatedBytes;
-  return block;
-}
-void operator delete(void* block) noexcept {
-  if (block == nullptr) return;
-  allocatedBytes -= malloc_usable_size(block);
-  std::free(block);
-}
-void operator delete(void* block, size_t) noexcept { operator delete(block); }
+#include "support/allocation_count.h"
 
 namespace {
-
-// The most memory the call held at once beyond what was held before it.
-template <class Call>
-size_t PeakHeldDuring(Call call) {
-  const size_t before = allocatedBytes;
-  peakBytes = before;
-  call();
-  return peakBytes - before;
-}
 
 const bench::NewArrivals& NewArrivalsOf(int64_t corners) {
   static std::map<int64_t, bench::NewArrivals> made;

@@ -53,22 +53,14 @@ while read -r word; do
 done < <(tr -s ' \n' '\n' <"$work/help.txt" | grep -E '^(--|[A-Z]{4,})' | sort -u)
 
 echo "== the launcher's folders, against the demo service"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-# The demo catalogue on ports of its own: its documents name the streams' port.
-port=$(free_port) stream_port=$(free_port)
-demo="$build/demo-catalogue" data="$work/catalogue"
-mkdir -p "$data/series"
-cp "$demo/new_arrivals.json" "$data/"
-for series in "$demo"/series/*.json; do
-  sed "s|//127.0.0.1:8480/|//127.0.0.1:$stream_port/|g" "$series" >"$data/series/${series##*/}"
-done
-ln -s "$demo/streams" "$data/streams"
-"$build/src/service/ondolin-catalogue" --port "$port" --stream-port "$stream_port" \
-  --data "$data" --request-log "$work/requests.log" >"$work/service.log" 2>&1 &
+# The demo catalogue on free ports that the service takes itself: its documents
+# name the streams' port.
+"$build/src/service/ondolin-catalogue" --port 0 --stream-port 0 \
+  --data "$build/demo-catalogue" --request-log "$work/requests.log" >"$work/service.log" 2>&1 &
 service=$!
-wait_for 'grep -q "^listening on" "$work/service.log"' || fail "the demo service did not start"
+wait_for 'grep -q "^listening on" "$work/service.log"' ||
+  fail "the demo service did not start: $(cat "$work/service.log")"
+port=$(sed -n 's|^listening on https://localhost:\([0-9]*\).*|\1|p' "$work/service.log")
 
 export HOME="$work/home" SSL_CERT_FILE="$build/certs/ca.pem" QT_QPA_PLATFORM=offscreen
 unset XDG_CONFIG_HOME XDG_DATA_HOME

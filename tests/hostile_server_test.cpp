@@ -9,6 +9,7 @@
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
 #include "net/http_client.h"
+#include "support/allocation_count.h"
 #include "support/case_name.h"
 #include "support/catalogue_service_process.h"
 #include "support/fault_tls_server.h"
@@ -48,6 +49,7 @@ struct FaultCase {
   const char* listener;
   const char* path;
   std::variant<Body, Failure> outcome;
+  size_t maxBodyBytes = kTestLimits.maxBodyBytes;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -63,16 +65,26 @@ FaultTlsServer* HostileServerTest::server_ = nullptr;
 
 TEST_P(HostileServerTest, EndsAsItShould) {
   const FaultCase& c = GetParam();
-  HttpClient client(CatalogueServiceProcess::CaFile(), kTestLimits);
+  HttpLimits limits = kTestLimits;
+  limits.maxBodyBytes = c.maxBodyBytes;
+  HttpClient client(CatalogueServiceProcess::CaFile(), limits);
   const auto start = std::chrono::steady_clock::now();
   std::variant<Body, Failure> outcome;
-  try {
-    outcome = Body{client.Get(server_->Address(c.listener, c.path))};
-  } catch (const HttpError& error) {
-    outcome = Failure{error.ClassName()};
-    std::cout << "  " << c.name << ": " << error.ClassName() << " (" << error.what() << ")\n";
-  }
+  std::string failure;
+  const size_t peak = PeakHeldDuring([&] {
+    try {
+      outcome = Body{client.Get(server_->Address(c.listener, c.path))};
+    } catch (const HttpError& error) {
+      outcome = Failure{error.ClassName()};
+      failure = error.ClassName() + " (" + error.what() + ")";
+    }
+  });
   const auto took = std::chrono::steady_clock::now() - start;
+  std::cout << "  " << c.name << ": " << (failure.empty() ? "delivered" : failure) << "; held "
+            << peak << " bytes at the most\n";
+  // The body, with its room to grow, is what the client holds: never more than
+  // twice the cap, whatever comes.
+  EXPECT_LE(peak, 2 * c.maxBodyBytes) << "held at the most";
   if (const auto* body = std::get_if<Body>(&c.outcome)) {
     ASSERT_TRUE(std::holds_alternative<Body>(outcome))
         << "failed with " << std::get<Failure>(outcome).className;
@@ -106,8 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"at_the_cap_chunked", "good", "/at-cap-chunked", Body{kAtCap}},
         FaultCase{"over_the_cap", "good", "/over-cap", Failure{"EBodyTooLarge"}},
         FaultCase{"over_the_cap_chunked", "good", "/over-cap-chunked", Failure{"EBodyTooLarge"}},
-        // Only a client that stops at the cap ends this one.
-        FaultCase{"endless_body", "good", "/endless", Failure{"EBodyTooLarge"}},
+        // Only a client that stops at the cap ends this one. Its cap lies a little
+        // above a power of two of the server's chunks, where a room that doubled
+        // past the cap would hold nearly three times the cap, the old room included.
+        FaultCase{"endless_body", "good", "/endless", Failure{"EBodyTooLarge"},
+                  (size_t{1} << 20) + (size_t{64} << 10)},
         FaultCase{"expired_certificate", "expired", "/ok", Failure{"ECertificateNotVerified"}},
         FaultCase{"wrong_host_certificate", "wrong_host", "/ok",
                   Failure{"ECertificateNotVerified"}},

@@ -29,6 +29,7 @@
 #include "support/catalogue_service_process.h"
 #include "support/poll_until.h"
 #include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -177,15 +178,19 @@ enum class Drip {
   kHandshake,      // the client hello
   kRequest,        // the first request, as one encrypted record after the handshake
   kSecondRequest,  // the same, after a first request was sent whole on the connection
+  kPlainRequest,   // a request for a stream, in plain HTTP
 };
+
+constexpr std::string_view kStreamRequest =
+    "GET /streams/tone.m3u8 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
 // A connection that sends what it has to say one byte at a time.
 class Dripper {
  public:
   Dripper(int port, Drip drip) {
-    if (drip == Drip::kHandshake) {
+    if (drip == Drip::kHandshake || drip == Drip::kPlainRequest) {
       socket_ = ConnectedSocket(port);
-      bytes_ = ClientHello();
+      bytes_ = drip == Drip::kHandshake ? ClientHello() : std::string(kStreamRequest);
       return;
     }
     tls_ = std::make_unique<TlsClient>(port);
@@ -207,20 +212,26 @@ class Dripper {
     while ((received = recv(socket_, answer, sizeof answer, MSG_DONTWAIT)) > 0) {
     }
     const bool closed = received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    const bool wasOpen = open_;
     open_ = open_ && socket_ >= 0 && !closed;
     if (open_ && sent_ < bytes_.size()) {
       open_ = send(socket_, &bytes_[sent_++], 1, MSG_NOSIGNAL) == 1;
     }
+    if (wasOpen && !open_) life_ = Clock::now() - opened_;
     return open_;
   }
   bool Open() const { return open_; }
+  // From its connection until it was seen closed, once it has been.
+  Clock::duration Life() const { return life_; }
 
  private:
+  const Clock::time_point opened_ = Clock::now();
   std::unique_ptr<TlsClient> tls_;
   int socket_ = -1;
   std::string bytes_;
   size_t sent_ = 0;
   bool open_ = true;
+  Clock::duration life_{};
 };
 
 // Connections that each send a byte every 1.5 s, well within the time the service
@@ -251,6 +262,17 @@ class DripLine {
     return static_cast<size_t>(std::count_if(drippers_.begin(), drippers_.end(),
                                              [](const auto& dripper) { return dripper->Open(); }));
   }
+  // The shortest and longest lives of those that were cut.
+  std::pair<Clock::duration, Clock::duration> Lives() {
+    std::lock_guard lock(mutex_);
+    std::pair lives{Clock::duration::max(), Clock::duration::zero()};
+    for (const auto& dripper : drippers_) {
+      if (dripper->Open()) continue;
+      lives.first = std::min(lives.first, dripper->Life());
+      lives.second = std::max(lives.second, dripper->Life());
+    }
+    return lives;
+  }
 
  private:
   std::mutex mutex_;
@@ -263,6 +285,8 @@ struct DripCase {
   Drip drip;
   int connections;
 };
+
+void PrintTo(const DripCase& c, std::ostream* out) { *out << c.name; }
 
 class SlowClientTest : public testing::TestWithParam<DripCase> {};
 
@@ -302,6 +326,72 @@ INSTANTIATE_TEST_SUITE_P(Drips, SlowClientTest,
                                          DripCase{"requests", Drip::kRequest, 256},
                                          DripCase{"more_requests", Drip::kRequest, 300},
                                          DripCase{"second_requests", Drip::kSecondRequest, 300}),
+                         CaseName());
+
+// kStreamRequest, whole, on a connection of its own: the answer up to the close, or
+// what came of it within 10 s.
+std::string FetchStream(int port) {
+  const int socket = ConnectedSocket(port);
+  if (socket < 0) return "";
+  const timeval patience{10, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  std::string answer;
+  if (send(socket, kStreamRequest.data(), kStreamRequest.size(), MSG_NOSIGNAL) ==
+      static_cast<ssize_t>(kStreamRequest.size())) {
+    char bytes[4096];
+    ssize_t received;
+    while ((received = recv(socket, bytes, sizeof bytes, 0)) > 0)
+      answer.append(bytes, static_cast<size_t>(received));
+  }
+  close(socket);
+  return answer;
+}
+
+class StreamSlowClientTest : public testing::TestWithParam<DripCase> {};
+
+// The stream port, which players reach in plain HTTP, is held to the catalogue
+// port's budget: a stream is served while slow clients hold connections, and each
+// of those is cut once its request has had the service's 5 s.
+TEST_P(StreamSlowClientTest, AnswersAStreamRequestAndCutsEveryDripperAtItsDeadline) {
+  constexpr auto kRequestTime = std::chrono::seconds(5);
+  constexpr std::string_view kPlaylist = "#EXTM3U\n#EXT-X-ENDLIST\n";
+  const DripCase& c = GetParam();
+  const size_t connections = static_cast<size_t>(c.connections);
+  ASSERT_TRUE(HaveOpenFiles(connections + 64));
+  const TempFolder streams;
+  streams.Write("tone.m3u8", kPlaylist);
+  const CatalogueServiceProcess service(streams.Path());
+  const size_t ownFiles = OpenFiles(service.Pid());
+  DripLine drippers;
+  for (size_t i = 0; i < connections; ++i) {
+    ASSERT_TRUE(drippers.Add(std::make_unique<Dripper>(service.StreamPort(), c.drip)))
+        << "client " << i;
+  }
+  ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + connections; }));
+
+  const std::string answer = FetchStream(service.StreamPort());
+  const size_t held = OpenFiles(service.Pid()) - ownFiles;
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with(kPlaylist)) << answer;
+  EXPECT_GE(held, connections) << "the answer came once slow clients were gone";
+
+  const bool allCut = PollUntil([&] { return drippers.Open() == 0; }, std::chrono::seconds(20));
+  EXPECT_TRUE(allCut) << drippers.Open() << " still open";
+  if (drippers.Open() == connections) return;
+  const auto [shortest, longest] = drippers.Lives();
+  const auto seconds = [](auto duration) {
+    return std::chrono::duration<double>(duration).count();
+  };
+  std::cout << "  " << connections << " dripping clients were seen cut " << seconds(shortest)
+            << " to " << seconds(longest) << " s after they connected\n";
+  EXPECT_GE(shortest, kRequestTime) << "a client was cut before its request's time was up";
+}
+
+// 8 connections held every worker of the library's own pool.
+INSTANTIATE_TEST_SUITE_P(Drips, StreamSlowClientTest,
+                         testing::Values(DripCase{"eight", Drip::kPlainRequest, 8},
+                                         DripCase{"sixteen", Drip::kPlainRequest, 16},
+                                         DripCase{"sixty_four", Drip::kPlainRequest, 64}),
                          CaseName());
 
 // A client that keeps its connection and pauses between requests, each pause

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -72,6 +73,26 @@ struct ResponseSink {
   bool headerTooLarge = false;
 };
 
+// Gives the body room for needed bytes (at most the cap). A declared length is
+// taken at once, so that such a body is never copied to grow. Without one the room
+// doubles, but never past the cap: the old room and the new, held together while
+// the body is copied, stay within twice the cap.
+void MakeRoom(ResponseSink& sink, size_t needed) {
+  if (needed <= sink.body.capacity()) return;
+  curl_off_t declared = -1;
+  size_t room = std::min(std::max(2 * sink.body.capacity(), needed), sink.maxBodyBytes);
+  if (sink.body.empty() &&
+      curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+      declared > 0 && static_cast<size_t>(declared) <= sink.maxBodyBytes)
+    room = std::max(needed, static_cast<size_t>(declared));
+  // Reserved on a new string, since reserve on one that holds room would double it
+  // whatever it is asked for.
+  std::string grown;
+  grown.reserve(room);
+  grown.append(sink.body);
+  sink.body.swap(grown);
+}
+
 // Bytes that would make libcurl read another address than the one written.
 bool HasUnsafeBytes(std::string_view url) {
   return url.find_first_of(std::string_view("\0\r\n #", 5)) != std::string_view::npos;
@@ -88,12 +109,7 @@ struct CurlCallbacks {
       sink->tooLarge = true;
       return 0;  // ends the transfer now
     }
-    // A declared length is taken at once, so the body is never copied to grow.
-    curl_off_t declared = -1;
-    if (sink->body.empty() &&
-        curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
-        declared > 0 && static_cast<size_t>(declared) <= sink->maxBodyBytes)
-      sink->body.reserve(static_cast<size_t>(declared));
+    MakeRoom(*sink, sink->body.size() + bytes);
     sink->body.append(data, bytes);
     return bytes;
   }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "service/budgeted_server.h"
 #include "service/connection_budget.h"
 #include "service/connection_threads.h"
 
@@ -24,11 +25,13 @@ constexpr const char* kNewArrivalsPath = "/radio-api/app/v1/web/ondemand/corners
 constexpr const char* kSeriesPath = "/radio-api/app/v1/web/ondemand/series";
 constexpr const char* kStreamsPath = "/streams";
 
-// A thread per connection: far more than a burst of clients holding connections
-// (slow, idle or hostile), none of which can hold one for more than a few seconds.
+// A thread per connection, on either port: far more than a burst of clients holding
+// connections (slow, idle or hostile), none of which can hold one for more than a
+// few seconds.
 constexpr size_t kMaxConnectionThreads = 1024;
 // A request is a few hundred bytes, and a connection carries a handful of them; a
 // client on a slow network sends a handshake and a request within a second or two.
+// The same on either port.
 constexpr ConnectionBudget kConnectionBudget{64 * 1024, std::chrono::seconds(5)};
 constexpr auto kReadTimeout = std::chrono::seconds(2);  // per wait for the next bytes
 constexpr int kListenBacklog = 256;
@@ -169,6 +172,24 @@ void ExclusivePortOptions(socket_t socket) {
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
+// Binds server to address and port (0: a free port) with the options above; the
+// port it got, or -1.
+int Bind(httplib::Server& server, const std::string& address, int port) {
+  socket_t listening = INVALID_SOCKET;
+  server.set_socket_options([&listening](socket_t socket) {
+    ExclusivePortOptions(socket);
+    listening = socket;
+  });
+  const int bound = port == 0                            ? server.bind_to_any_port(address)
+                    : server.bind_to_port(address, port) ? port
+                                                         : -1;
+  server.set_socket_options(ExclusivePortOptions);  // the lambda holds a local
+  // The library listens with a queue of 5: a burst of connections would have the
+  // rest wait a second for their connection to be retried.
+  if (bound >= 0) listen(listening, kListenBacklog);
+  return bound;
+}
+
 }  // namespace
 
 std::optional<std::string> DocumentNameFor(const std::string& path, const std::string& siteId,
@@ -207,20 +228,37 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
   server.set_keep_alive_max_count(kKeepAliveMaxCount);
   server.set_keep_alive_timeout(kKeepAliveTimeout.count());
 
-  socket_t listening = INVALID_SOCKET;
-  server.set_socket_options([&listening](socket_t socket) {
-    ExclusivePortOptions(socket);
-    listening = socket;
-  });
+  const int port = Bind(server, options.address, options.port);
+  if (port < 0) {
+    err << "ondolin-catalogue: cannot listen on port " << options.port
+        << " (is it already in use?)\n";
+    return 3;
+  }
+
   RequestLog log(options.requestLog);
-  const auto dataDir = options.dataDir;
   const auto streamDir = options.dataDir / "streams";
   const bool servesStreams = std::filesystem::is_directory(streamDir);
-  const std::string streamOrigin =
-      servesStreams ? std::string("http://") + kIpv4Loopback + ":" + std::to_string(options.streamPort)
-                    : "";
-  server.Get(".*", [&log, dataDir, streamOrigin](const httplib::Request& request,
-                                                 httplib::Response& response) {
+  BudgetedServer streams(kConnectionBudget, kMaxConnectionThreads);
+  std::thread streamThread;
+  std::string streamOrigin;
+  if (servesStreams) {
+    streams.set_read_timeout(kReadTimeout);
+    streams.set_mount_point(kStreamsPath, streamDir.string());
+    streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
+    streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
+    streams.set_logger(
+        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
+    const int streamPort = Bind(streams, kIpv4Loopback, options.streamPort);
+    if (streamPort < 0) {
+      err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
+          << " (is it already in use?)\n";
+      return 3;
+    }
+    streamOrigin = std::string("http://") + kIpv4Loopback + ":" + std::to_string(streamPort);
+    streamThread = std::thread([&streams] { streams.listen_after_bind(); });
+  }
+  server.Get(".*", [&log, dataDir = options.dataDir, streamOrigin](const httplib::Request& request,
+                                                                   httplib::Response& response) {
     log.Write(request);
     ServeDocument(dataDir,
                   DocumentNameFor(request.path, request.get_param_value("site_id"),
@@ -228,40 +266,12 @@ int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::o
                   streamOrigin, response);
   });
 
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.address);
-  } else if (!server.bind_to_port(options.address, port)) {
-    port = -1;
-  }
-  if (port < 0) {
-    err << "ondolin-catalogue: cannot listen on port " << options.port
-        << " (is it already in use?)\n";
-    return 3;
-  }
-  // The library listens with a queue of 5: a burst of connections would have the
-  // rest wait a second for their connection to be retried.
-  listen(listening, kListenBacklog);
-
-  httplib::Server streams;
-  std::thread streamThread;
-  if (servesStreams) {
-    streams.set_socket_options(ExclusivePortOptions);
-    streams.set_mount_point(kStreamsPath, streamDir.string());
-    streams.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
-    streams.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
-    streams.set_logger(
-        [&log](const httplib::Request& request, const httplib::Response&) { log.Write(request); });
-    if (!streams.bind_to_port(kIpv4Loopback, options.streamPort)) {
-      err << "ondolin-catalogue: cannot listen on stream port " << options.streamPort
-          << " (is it already in use?)\n";
-      return 3;
-    }
-    streamThread = std::thread([&streams] { streams.listen_after_bind(); });
-  }
-
+  // The line at once, so that a reader of the output never sees half of it.
   const bool ipv6 = options.address == kIpv6Loopback;
-  out << "listening on https://" << (ipv6 ? "[::1]" : "localhost") << ":" << port << std::endl;
+  std::string listening = std::string("listening on https://") + (ipv6 ? "[::1]" : "localhost") +
+                          ":" + std::to_string(port);
+  if (servesStreams) listening += " (streams on " + streamOrigin + ")";
+  out << listening << std::endl;
   const bool served = server.listen_after_bind();
   streams.stop();
   if (streamThread.joinable()) streamThread.join();

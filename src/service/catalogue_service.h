@@ -27,7 +27,7 @@ struct ServiceOptions {
   int port = 8443;                      // 0 picks a free port
   std::filesystem::path dataDir;
   std::filesystem::path certDir;     // ca.pem, server.pem, server-key.pem
-  int streamPort = 8480;             // used only when the data folder has streams/
+  int streamPort = 8480;             // only with a streams/ folder; 0 picks a free port
   std::filesystem::path requestLog;  // one JSON line per request, streams included, when set
 };
 
@@ -36,8 +36,9 @@ std::optional<std::string> DocumentNameFor(const std::string& path, const std::s
                                            const std::string& cornerSiteId);
 
 // Runs until the process is stopped. Prints "listening on https://localhost:N" on
-// out once it accepts connections; returns non-zero with a message on err when it
-// cannot start.
+// out once it accepts connections, followed by " (streams on http://127.0.0.1:M)"
+// when it serves streams; returns non-zero with a message on err when it cannot
+// start.
 int RunCatalogueService(const ServiceOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace service

@@ -3,20 +3,44 @@
 #include <openssl/bio.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace service {
+
+ConnectionSpending::ConnectionSpending(const ConnectionBudget& budget)
+    : budget_(budget), deadline_(Clock::now() + budget.requestTime) {}
+
+bool ConnectionSpending::MayRead() {
+  if (!cut_ && !answered_ && Clock::now() > deadline_) cut_ = true;
+  return !cut_;
+}
+
+ConnectionSpending::Clock::duration ConnectionSpending::TimeLeft() const {
+  if (answered_) return Clock::duration::max();
+  return std::max(deadline_ - Clock::now(), Clock::duration::zero());
+}
+
+void ConnectionSpending::Received(size_t bytes) {
+  if (bytes == 0) return;
+  if (answered_) {
+    answered_ = false;
+    deadline_ = Clock::now() + budget_.requestTime;
+  }
+  bytes_ += bytes;
+  if (bytes_ > budget_.maxBytes) cut_ = true;
+}
+
+void ResetOnClose(int socket) {
+  const linger reset{1, 0};
+  setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+}
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// What one connection has spent, kept with its socket's BIO and freed with it.
+// What one TLS connection has spent, kept with its socket's BIO and freed with it.
 struct Spent {
-  const ConnectionBudget& budget;
+  ConnectionSpending spending;
   const SSL* ssl;
-  Clock::time_point deadline;  // of the request being read
-  bool answered = false;       // since the request began: the next byte begins another
-  size_t bytes = 0;
-  bool cut = false;
 };
 
 int BudgetIndex() {
@@ -24,14 +48,10 @@ int BudgetIndex() {
   return index;
 }
 
-void Cut(BIO* socketBio, Spent& spent) {
-  spent.cut = true;
-  // The close that follows resets the connection, so that a client still sending
-  // learns at once instead of waiting on a closed window.
+void ResetSocketOnClose(BIO* socketBio) {
   int socket = -1;
   BIO_get_fd(socketBio, &socket);
-  const linger reset{1, 0};
-  setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ResetOnClose(socket);
 }
 
 // Called by OpenSSL before and after every read and write on the connection's
@@ -44,24 +64,20 @@ long OnSocketIo(BIO* socketBio, int operation, const char*, size_t, int, long, i
       delete spent;
       return result;
     case BIO_CB_READ:
-      if (!spent->cut && !spent->answered && Clock::now() > spent->deadline) Cut(socketBio, *spent);
-      if (!spent->cut) return result;
+      if (spent->spending.MayRead()) return result;
+      ResetSocketOnClose(socketBio);
       // No read, and none to retry: the handshake or request fails now.
       BIO_clear_retry_flags(socketBio);
       return -1;
     case BIO_CB_READ | BIO_CB_RETURN:
-      if (result > 0 && *processed > 0) {
-        if (spent->answered) {
-          spent->answered = false;
-          spent->deadline = Clock::now() + spent->budget.requestTime;
-        }
-        spent->bytes += *processed;
-        if (spent->bytes > spent->budget.maxBytes) Cut(socketBio, *spent);
+      if (result > 0) {
+        spent->spending.Received(*processed);
+        if (spent->spending.Cut()) ResetSocketOnClose(socketBio);
       }
       return result;
     case BIO_CB_WRITE | BIO_CB_RETURN:
       // After the handshake the service writes only answers (and the closing alert).
-      if (result > 0 && SSL_is_init_finished(spent->ssl)) spent->answered = true;
+      if (result > 0 && SSL_is_init_finished(spent->ssl)) spent->spending.Answered();
       return result;
     default:
       return result;
@@ -75,8 +91,8 @@ void OnHandshake(const SSL* ssl, int where, int) {
   if (socketBio == nullptr || BIO_get_callback_ex(socketBio) != nullptr) return;
   const auto& budget = *static_cast<const ConnectionBudget*>(
       SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), BudgetIndex()));
-  BIO_set_callback_arg(socketBio, reinterpret_cast<char*>(
-                                      new Spent{budget, ssl, Clock::now() + budget.requestTime}));
+  BIO_set_callback_arg(socketBio,
+                       reinterpret_cast<char*>(new Spent{ConnectionSpending(budget), ssl}));
   BIO_set_callback_ex(socketBio, &OnSocketIo);
 }
 

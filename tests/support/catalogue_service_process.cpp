@@ -1,8 +1,6 @@
 #include "support/catalogue_service_process.h"
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,24 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-
-namespace {
-
-// A loopback port that nothing listens on at the moment.
-int FreePort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  close(probe);
-  if (!bound) throw std::runtime_error("no free port");
-  return ntohs(address.sin_port);
-}
-
-}  // namespace
 
 CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& streams, bool ipv6)
     : hostName_(ipv6 ? "[::1]" : "localhost") {
@@ -44,8 +24,7 @@ CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& st
                                         (logFolder_.Path() / "requests.jsonl").string()};
   if (!streams.empty()) {
     std::filesystem::create_directory_symlink(streams, data_.Path() / "streams");
-    streamPort_ = FreePort();
-    arguments.insert(arguments.end(), {"--stream-port", std::to_string(streamPort_)});
+    arguments.insert(arguments.end(), {"--stream-port", "0"});
   }
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -63,10 +42,12 @@ CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& st
   close(output[1]);
   FILE* stream = fdopen(output[0], "r");
   char line[256] = {};
+  // "listening on https://localhost:N", and " (streams on http://127.0.0.1:M)"
   const std::string listening = "listening on https://" + hostName_ + ":";
   const bool started = std::fgets(line, sizeof line, stream) != nullptr &&
                        std::string_view(line).starts_with(listening) &&
-                       std::sscanf(line + listening.size(), "%d", &port_) == 1;
+                       std::sscanf(line + listening.size(), "%d (streams on http://127.0.0.1:%d",
+                                   &port_, &streamPort_) >= (streams.empty() ? 1 : 2);
   std::fclose(stream);
   if (!started) throw std::runtime_error("the catalogue service did not start");
 }

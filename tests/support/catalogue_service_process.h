@@ -22,6 +22,7 @@ class CatalogueServiceProcess {
   int Pid() const { return pid_; }
   // "localhost:<port>", or "[::1]:<port>" on IPv6.
   std::string Host() const { return hostName_ + ":" + std::to_string(port_); }
+  int StreamPort() const { return streamPort_; }
   std::string StreamBase() const {
     return "http://127.0.0.1:" + std::to_string(streamPort_) + "/streams";
   }
