@@ -57,6 +57,12 @@ TEST(RecordingCheckTest, ReadsFfprobesAccount) {
   EXPECT_FALSE(ParseProbeOutput(R"({"format": {"duration": "N/A"}})")->seconds.has_value());
 }
 
+std::string Repeated(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(RecordingCheckTest, TakesTheCauseFromFfmpegsLastErrorLine) {
   const struct {
     std::string errors;
@@ -67,7 +73,12 @@ TEST(RecordingCheckTest, TakesTheCauseFromFfmpegsLastErrorLine) {
        "Error closing file a.m4a: No space left on device"},
       {"  one line without an end ", "one line without an end"},
       {"\x1b[31mred\x07\n", "\\x1B[31mred\\x07"},
-      {std::string(1000, 'x'), std::string(kMaxCauseBytes, 'x')},
+      // A line too long for a message: its start and its end, where ffmpeg names the
+      // cause, each cut between characters.
+      {std::string(1000, 'x'), std::string(98, 'x') + " … " + std::string(197, 'x')},
+      {"./." + Repeated("あ", 100) + ".123.part.m4a: File name too long\n",
+       "./." + Repeated("あ", 31) + " … " + Repeated("あ", 54) +
+           ".123.part.m4a: File name too long"},
       {"", std::nullopt},
       {" \n\r\n\t", std::nullopt},
       {"\xEF\xBB\xBF", std::nullopt},  // a byte-order mark alone, a fuzzer's finding

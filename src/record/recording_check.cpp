@@ -130,7 +130,7 @@ std::optional<std::string> ErrorCause(std::string_view errorOutput) {
       errorOutput.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
   line = line.substr(line.find_first_not_of(kBlanks));
   line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
-  std::string cause = text::ValidUtf8(Printable(line.substr(0, kMaxCauseBytes)));
+  std::string cause = text::ShortenedInTheMiddle(text::ValidUtf8(Printable(line)), kMaxCauseBytes);
   if (cause.empty()) return std::nullopt;  // a byte-order mark alone
   return cause;
 }

@@ -31,7 +31,8 @@ double AllowedDifference(int32_t broadcastSeconds);
 std::optional<std::string> RejectionReason(const ProbedFile& file, int32_t broadcastSeconds);
 
 // What ffmpeg gave as the cause of its failure: the last line of its error output
-// that holds more than blanks, printable and at most kMaxCauseBytes long; none when
+// that holds more than blanks, printable and at most kMaxCauseBytes long (a longer
+// one cut in the middle, keeping the end where ffmpeg names the cause); none when
 // it wrote nothing.
 inline constexpr size_t kMaxCauseBytes = 300;
 std::optional<std::string> ErrorCause(std::string_view errorOutput);
