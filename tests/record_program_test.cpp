@@ -712,4 +712,48 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
 }
 
+struct StatusCase {
+  std::string name;
+  std::string document;  // that answers with the status
+  std::string head;
+  std::string body;
+};
+
+class StatusTest : public RecorderTest, public testing::WithParamInterface<StatusCase> {};
+
+// An error status is a failure for the recorder, which runs unattended (the window
+// reads the body as the document); the next run that sees the document records.
+TEST_P(StatusTest, IsAFailureAndTheNextRunRecords) {
+  AddSeries("Status Clips", SetPlaylist(kWholeStream));
+  const TempFolder& data = demo_.Service().Data();
+  const std::string document = ReadFileBytes(data.Path() / (GetParam().document + ".json"));
+  data.Write(GetParam().document + ".json", GetParam().body);
+  data.Write(GetParam().document + ".head", GetParam().head);
+
+  const RunResult failed = Record({"record", "Status Clips"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("the catalogue answered with status " +
+                            GetParam().head.substr(0, GetParam().head.find('\n'))),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(failed.err.find("no series matches"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.out.find("nothing new to record"), std::string::npos) << failed.out;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+
+  data.Write(GetParam().document + ".json", document);
+  fs::remove(data.Path() / (GetParam().document + ".head"));
+  const RunResult next = Record({"record", "Status Clips"});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Status Clips 第1回.m4a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StatusTest,
+                         testing::Values(StatusCase{"SeriesUnavailable", "series/T999_99", "503",
+                                                    R"({"error":"x"})"},
+                                         StatusCase{"NewArrivalsMoved", "new_arrivals",
+                                                    "302\nLocation: /elsewhere", "{}"},
+                                         StatusCase{"NewArrivalsServerError", "new_arrivals", "500",
+                                                    R"({"corners": []})"}),
+                         CaseName());
+
 }  // namespace

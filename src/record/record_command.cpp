@@ -206,7 +206,8 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     bool failed = false;
     const std::vector<PlannedEpisode> planned =
         Plan(*patterns, options.all, source, history, console.messages, failed);
-    if (planned.empty()) console.out << "nothing new to record" << std::endl;
+    // Not after a failure: a run that could not see the catalogue does not know.
+    if (planned.empty() && !failed) console.out << "nothing new to record" << std::endl;
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {
         console.out << "would record " << item.episode.title << " ("
