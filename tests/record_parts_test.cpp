@@ -146,6 +146,28 @@ TEST(HistoryTest, WritesBackTheLinesEarlierVersionsWrote) {
   EXPECT_EQ(HistoryText(ParseHistory(text)), text);
 }
 
+// An episode is known by its broadcast identifier, and by its address only where
+// it has none: a stream that moves is the same episode, and the lines that earlier
+// versions wrote, with both, keep matching.
+TEST(HistoryTest, KnowsAnEpisodeByItsBroadcastIdentifier) {
+  const struct {
+    const char* what;
+    EpisodeKey a, b;
+    bool same;
+  } cases[] = {
+      {"the same stream and broadcast", {"u1", "b1"}, {"u1", "b1"}, true},
+      {"a stream moved", {"u1", "b1"}, {"u2", "b1"}, true},
+      {"another broadcast at the same address", {"u1", "b1"}, {"u1", "b2"}, false},
+      {"no broadcast: the address", {"u1", ""}, {"u1", ""}, true},
+      {"no broadcast, another address", {"u1", ""}, {"u2", ""}, false},
+      {"one without a broadcast", {"u1", ""}, {"u1", "b1"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.same) << c.what;
+    EXPECT_EQ(c.b == c.a, c.same) << c.what;
+  }
+}
+
 TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
   const std::string id = "x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00";
   const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", id, 1800};

@@ -712,6 +712,28 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
 }
 
+// An episode is known by its broadcast identifier: recordings whose streams move to
+// new addresses are not recorded again.
+TEST_F(RecorderTest, AMovedStreamIsTheSameEpisode) {
+  ASSERT_EQ(Record({"record", "--all", kShortSeries}).exitCode, 0);
+  ASSERT_EQ(History().size(), 3u);
+  const fs::path series = demo_.Service().Data().Path() / "series" / "1526099_99.json";
+  std::string document = ReadFileBytes(series);
+  const std::string streams = "\"/streams/";
+  ASSERT_NE(document.find(streams), std::string::npos);
+  for (size_t at = document.find(streams); at != std::string::npos;
+       at = document.find(streams, at + 1)) {
+    document.insert(at + 1, "/moved");
+  }
+  demo_.Service().Data().Write("series/1526099_99.json", document);
+  ASSERT_NE(Record({"episodes", "1526099", "99"}).out.find("/moved/streams/"), std::string::npos);
+
+  const RunResult moved = Record({"record", "--all", kShortSeries});
+  EXPECT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_NE(moved.out.find("nothing new to record"), std::string::npos) << moved.out;
+  EXPECT_EQ(History().size(), 3u);
+}
+
 struct StatusCase {
   std::string name;
   std::string document;  // that answers with the status

@@ -10,11 +10,16 @@
 
 namespace record {
 
-// An episode is the same episode when both its stream and its broadcast are.
+// What tells an episode from another: its broadcast identifier, the catalogue's
+// stable name for it, where it has one; its stream address only where it has none,
+// as an address changes when the catalogue moves or re-encodes a stream.
 struct EpisodeKey {
   std::string streamUrl;
   std::string broadcastId;
-  bool operator==(const EpisodeKey&) const = default;
+  bool operator==(const EpisodeKey& other) const {
+    if (broadcastId.empty() && other.broadcastId.empty()) return streamUrl == other.streamUrl;
+    return broadcastId == other.broadcastId;
+  }
 };
 
 struct HistoryEntry {
