@@ -18,11 +18,13 @@
 #include "documents/catalogue_address.h"
 #include "platform/code_page.h"
 #include "record/history.h"
+#include "record/recording_check.h"
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
+#include "support/stream_server.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -123,21 +125,53 @@ class RecorderTest : public testing::Test {
     return names;
   }
 
+  // Whether a recording's temporary file appears in the working folder within 30 s.
+  bool AwaitTemporaryFile() const {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      for (const auto& name : WorkFiles()) {
+        if (name.ends_with(".part.m4a")) return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
   void AddSeries(const std::string& title, const std::string& streamUrl,
                  const std::string& broadcastId =
                      "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
+    AddCorner(title, "T999");
+    SetEpisodes("T999", {{title + " 第1回", streamUrl, broadcastId}});
+  }
+
+  // A series in the new arrivals, with siteId and corner "99".
+  void AddCorner(const std::string& title, const std::string& siteId) {
     std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
                    R"({"id": 999, "title": ")" + title +
-                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
-                       "corner_site_id": "99"}, )");
+                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": ")" + siteId +
+                       R"(", "corner_site_id": "99"}, )");
     demo_.Service().Data().Write("new_arrivals.json", corners);
-    demo_.Service().Data().Write("series/T999_99.json", R"({"episodes": [{
-        "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
-        "stream_url": ")" + streamUrl + R"(",
-        "aa_contents_id": ")" + broadcastId + R"("}]})");
+  }
+
+  struct Episode {
+    std::string title;
+    std::string streamUrl;
+    std::string broadcastId;
+  };
+
+  // The series document of siteId's corner "99".
+  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
+    std::string list;
+    for (const Episode& episode : episodes) {
+      list += std::string(list.empty() ? "" : ", ") + R"({"program_title": ")" + episode.title +
+              R"(", "onair_date": "2025年5月1日", "stream_url": ")" + episode.streamUrl +
+              R"(", "aa_contents_id": ")" + episode.broadcastId + R"("})";
+    }
+    demo_.Service().Data().Write("series/" + siteId + "_99.json",
+                                 R"({"episodes": [)" + list + "]}");
   }
 
   // The playlist streams/own.m3u8 over the segments listed.
@@ -161,7 +195,9 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   EXPECT_EQ(first.out,
             "recording Short Test Clips 第3回 (0:40) to ./Short Test Clips 第3回.m4a\n"
             "recorded " +
-                file.string() + " (0:40)\n");
+                file.string() +
+                " (0:40)\n"
+                "recorded 1, there already 0, failed 0\n");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   const auto tags = Tags(file);
   EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
@@ -179,7 +215,7 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
 
   const RunResult second = Record({"record", kShortSeries});
   EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_NE(second.out.find("nothing new to record"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out, "nothing new to record\nrecorded 0, there already 1, failed 0\n");
   EXPECT_EQ(fs::last_write_time(file), written);
   EXPECT_EQ(History().size(), 1u);
 
@@ -212,7 +248,8 @@ TEST_F(RecorderTest, OnATerminalEachEpisodeIsOneLiveLine) {
   std::vector<std::string> lines;
   std::istringstream text(run.out);
   for (std::string line; std::getline(text, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[3], "recorded 3, there already 0, failed 0\r");
   for (int number = 1; number <= 3; ++number) {
     const std::string length = "0:" + std::to_string(10 + 10 * number);
     const std::string& line = lines[static_cast<size_t>(number - 1)];
@@ -258,18 +295,26 @@ struct BrokenStreamCase {
 class BrokenStreamTest : public RecorderTest,
                          public testing::WithParamInterface<BrokenStreamCase> {};
 
-// A recording that comes out short is not kept: the earlier file stays as it was,
-// and the next run tries again and keeps the whole one.
+// A recording that comes out short is not kept, after as many attempts as the
+// failure may pass on; the file that holds the title's name, which the history
+// does not know, stays as it was, and the next run keeps the whole recording
+// beside it under a name with the broadcast date.
 TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   AddSeries("Broken Clips", SetPlaylist(GetParam().segments));
   const fs::path file = work_.Path() / "Broken Clips 第1回.m4a";
   work_.Write(file.filename(), "an earlier good recording");
 
-  const RunResult broken = Record({"record", "Broken Clips"});
+  const RunResult broken = Record({"record", "--retry-pause", "0.1", "Broken Clips"});
   EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find("attempt 2 of 3 failed: Broken Clips 第1回: " + GetParam().reason),
+            std::string::npos)
+      << broken.err;
   EXPECT_NE(broken.err.find("not kept: Broken Clips 第1回: " + GetParam().reason),
             std::string::npos)
       << broken.err;
+  EXPECT_TRUE(broken.out.ends_with(
+      "recorded 0, there already 0, failed 1: Broken Clips 第1回 after 3 attempts\n"))
+      << broken.out;
   EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   EXPECT_TRUE(History().empty());
@@ -277,8 +322,11 @@ TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   SetPlaylist(kWholeStream);
   const RunResult mended = Record({"record", "Broken Clips"});
   EXPECT_EQ(mended.exitCode, 0) << mended.err;
-  EXPECT_EQ(Tags(file).at("title"), "Broken Clips 第1回");
-  EXPECT_EQ(History().size(), 1u);
+  const fs::path dated = work_.Path() / "Broken Clips 第1回 2025-05-01.m4a";
+  EXPECT_EQ(Tags(dated).at("title"), "Broken Clips 第1回");
+  EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
+  ASSERT_EQ(History().size(), 1u);
+  EXPECT_EQ(History()[0].file, dated.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "it lasts 0:10 where the broadcast lasts 0:40"},
                     BrokenStreamCase{"ConnectionRefusedMidway",
                                      {"s0/seg0000.ts", "s0/seg0001.ts", "missing.ts", "missing.ts"},
-                                     "it lasts 0:20 where the broadcast lasts 0:40"},
+                                     "ffmpeg could not read 2 segments of the stream ("},
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
 
@@ -296,12 +344,15 @@ TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
   const SilentListener silent;
   AddSeries("Stalled Clips", "http://" + silent.HostAndPort() + "/silent.m3u8");
 
-  const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
+  const RunResult run =
+      Record({"record", "--stall-timeout", "1", "--retry-pause", "0.1", "Stalled Clips"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
                          "progress for 1 s"),
             std::string::npos)
       << run.err;
+  EXPECT_NE(run.out.find("failed 1: Stalled Clips 第1回 after 3 attempts"), std::string::npos)
+      << run.out;
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
 }
 
@@ -536,16 +587,7 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
                          "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
 
   QProcess* running = Start({"record", "Killed Clips"});
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  const auto temporary = [&] {
-    for (const auto& name : WorkFiles()) {
-      if (name.ends_with(".part.m4a")) return true;
-    }
-    return false;
-  };
-  while (!temporary() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(temporary()) << "the recording did not start";
+  ASSERT_TRUE(AwaitTemporaryFile()) << "the recording did not start";
   kill(-static_cast<pid_t>(running->processId()), SIGKILL);
   Finish(running);
 
@@ -669,8 +711,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "No space left on device); it will be tried again", ""},
                     DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
                              "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.", ""},
+                    // What the run remembers is written before it records.
                     DiskCase{"FullHistoryFolder", "history", "size=16k", true,
-                             "but cannot write the history: cannot write", "history.lock|"},
+                             "remembered.jsonl.new: No space left on device", "history.lock|"},
                     DiskCase{"ReadOnlyHistoryFolder", "history", "ro", false,
                              "Read-only file system", ""}),
     CaseName());
@@ -711,6 +754,207 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   EXPECT_EQ(Record({"search", "存在しない番組"}).exitCode, 1);
   EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
 }
+
+// Ten 4-second segments of a tone, tone/seg00.ts to tone/seg09.ts, in folder (the
+// encoder's last short segment goes unused): 40 seconds of 8 kHz AAC.
+void MakeTone(const fs::path& folder) {
+  fs::create_directories(folder / "tone");
+  QProcess ffmpeg;
+  ffmpeg.start(
+      QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=8000:duration=40"),
+       QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("8k"),
+       QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
+       QStringLiteral("4"), QStringLiteral("-hls_list_size"), QStringLiteral("0"),
+       QStringLiteral("-hls_segment_filename"),
+       QString::fromStdString((folder / "tone" / "seg%02d.ts").string()),
+       QString::fromStdString((folder / "tone" / "index.m3u8").string())});
+  ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+// The tone's segment number, or a name that answers 404 where it is missing.
+std::string ToneSegment(int number, bool missing = false) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tone/%s%02d.ts", missing ? "gone" : "seg", number);
+  return name;
+}
+
+// A playlist over segments, each 4 seconds.
+std::string Playlist(const std::vector<std::string>& segments) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+  for (const std::string& segment : segments) playlist += "#EXTINF:4.0,\n" + segment + "\n";
+  return playlist + "#EXT-X-ENDLIST\n";
+}
+
+// ffprobe's account of a real recording with a segment missing inside: the
+// container claims the whole 40 seconds, the packets hold 36, and the check sees
+// the gap without ffmpeg's warnings.
+TEST(PacketCheckTest, SeesTheGapTheContainerHides) {
+  const TempFolder folder;
+  MakeTone(folder.Path());
+  for (const bool hole : {false, true}) {
+    SCOPED_TRACE(hole ? "a segment missing" : "whole");
+    std::vector<std::string> segments;
+    for (int number = 0; number < 10; ++number)
+      segments.push_back(ToneSegment(number, hole && number == 4));
+    folder.Write("local.m3u8", Playlist(segments));
+    const fs::path recording = folder.Path() / "local.m4a";
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+         QString::fromStdString((folder.Path() / "local.m3u8").string()), QStringLiteral("-bsf"),
+         QStringLiteral("aac_adtstoasc"), QStringLiteral("-c"), QStringLiteral("copy"),
+         QString::fromStdString(recording.string())});
+    ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+    QProcess ffprobe;
+    QStringList arguments;
+    for (const std::string& argument : record::ProbeArguments())
+      arguments << QString::fromStdString(argument);
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  arguments << QString::fromStdString(recording.string()));
+    ASSERT_TRUE(ffprobe.waitForFinished(kDeadlineMs));
+    const auto probed = record::ParseProbeOutput(ffprobe.readAllStandardOutput().toStdString());
+    ASSERT_TRUE(probed);
+    EXPECT_NEAR(probed->seconds.value_or(0), 40, 0.5);
+    EXPECT_NEAR(probed->audioSeconds.value_or(0), hole ? 36 : 40, 0.5);
+    EXPECT_NEAR(probed->gapSeconds, hole ? 4 : 0, 0.5);
+    EXPECT_EQ(record::RejectionReason(*probed, 40),
+              hole ? std::optional<std::string>("it misses 0:04 of audio in gaps") : std::nullopt);
+  }
+}
+
+struct HoleCase {
+  std::string name;
+  std::set<int> missing;  // of the ten segments, those that answer 404
+};
+
+class HoleTest : public RecorderTest, public testing::WithParamInterface<HoleCase> {};
+
+// ffmpeg steps over a segment that answers 404 and carries the timestamps on, so
+// that the file's container still claims the whole length: a recording with any
+// segment missing is not kept, after every attempt, and a whole one is.
+TEST_P(HoleTest, OnlyAWholeStreamIsKept) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number)
+    segments.push_back(ToneSegment(number, GetParam().missing.contains(number)));
+  streams.Files().Write("holes.m3u8", Playlist(segments));
+  AddSeries("Hole Clips", streams.Address("holes.m3u8"));
+
+  const RunResult run = Record({"record", "--retry-pause", "0.1", "Hole Clips"});
+  const size_t missing = GetParam().missing.size();
+  if (missing == 0) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"Hole Clips 第1回.m4a"});
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_NEAR(History()[0].seconds, 40, 0.5);
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("not kept: Hole Clips 第1回: ffmpeg could not read " + std::to_string(missing) +
+                   (missing == 1 ? " segment " : " segments ") + "of the stream ("),
+      std::string::npos)
+      << run.err;
+  // Each attempt asked for it again.
+  EXPECT_GE(streams.Requests(ToneSegment(*GetParam().missing.begin(), true)), 3);
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+  EXPECT_TRUE(History().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, HoleTest,
+                         testing::Values(HoleCase{"Whole", {}}, HoleCase{"OneOfTen", {4}},
+                                         HoleCase{"TwoAdjacent", {4, 5}},
+                                         HoleCase{"FourApart", {1, 3, 5, 7}},
+                                         HoleCase{"TheFirst", {0}}, HoleCase{"TheLast", {9}}),
+                         CaseName());
+
+std::string Repeated(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// A broadcast identifier of a broadcast that starts at start, on a whole minute,
+// and lasts seconds.
+std::string BroadcastOf(const std::string& start, int seconds = 40) {
+  char end[4];
+  std::snprintf(end, sizeof end, "%02d", seconds);
+  return "x;T999-01;" + start + "+09:00_" + start.substr(0, 17) + end + "+09:00";
+}
+
+struct NameCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> episodes;  // title, start (local time)
+  std::string fileBefore;       // in the working folder, unknown to the history; may be empty
+  std::set<std::string> files;  // in the working folder after the run, fileBefore included
+};
+
+class NameTest : public RecorderTest, public testing::WithParamInterface<NameCase> {};
+
+// Every episode gets a file of its own, within the 255 bytes a name may take with
+// the temporary name's additions, and a file the history does not know stays.
+TEST_P(NameTest, EachEpisodeKeepsAFileOfItsOwn) {
+  const std::string stream = SetPlaylist(kWholeStream);
+  std::vector<Episode> episodes;
+  for (const auto& [title, start] : GetParam().episodes)
+    episodes.push_back({title, stream, BroadcastOf(start)});
+  AddCorner("Named Clips", "T999");
+  SetEpisodes("T999", episodes);
+  if (!GetParam().fileBefore.empty()) work_.Write(GetParam().fileBefore, "the window's recording");
+
+  const RunResult run = Record({"record", "--all", "Named Clips"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(WorkFiles(), GetParam().files);
+  EXPECT_EQ(History().size(), episodes.size());
+  if (!GetParam().fileBefore.empty()) {
+    EXPECT_EQ(ReadFileBytes(work_.Path() / GetParam().fileBefore), "the window's recording");
+  }
+  // The temporary name adds ".", "." with up to 10 digits, and ".part".
+  for (const std::string& file : GetParam().files) EXPECT_LE(file.size() + 17, 255u) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, NameTest,
+    testing::Values(
+        NameCase{"SameTitleOnTwoDays",
+                 {{"夜のニュース", "2025-05-01T21:00:00"}, {"夜のニュース", "2025-05-02T21:00:00"}},
+                 "",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-02.m4a"}},
+        NameCase{"SameTitleThriceADay",
+                 {{"夜のニュース", "2025-05-01T09:00:00"},
+                  {"夜のニュース", "2025-05-01T12:00:00"},
+                  {"夜のニュース", "2025-05-01T21:00:00"}},
+                 "",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-01.m4a",
+                  "夜のニュース 2025-05-01 x;T999-01;2025-05-01T210000+0900_2025-05-01T210040+"
+                  "0900.m4a"}},
+        NameCase{"AFileTheWindowRecorded",
+                 {{"夜のニュース", "2025-05-01T21:00:00"}},
+                 "夜のニュース.m4a",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-01.m4a"}},
+        NameCase{"TitleThatJustFits",
+                 {{std::string(234, 'a'), "2025-05-01T21:00:00"}},
+                 "",
+                 {std::string(234, 'a') + ".m4a"}},
+        NameCase{"TitleAByteTooLong",
+                 {{std::string(235, 'a'), "2025-05-01T21:00:00"}},
+                 "",
+                 {std::string(234, 'a') + ".m4a"}},
+        NameCase{"TitleOver255Bytes",
+                 {{Repeated("あ", 100), "2025-05-01T21:00:00"}},
+                 "",
+                 {Repeated("あ", 78) + ".m4a"}},
+        NameCase{"LongTitleOnTwoDays",
+                 {{Repeated("あ", 100), "2025-05-01T21:00:00"},
+                  {Repeated("あ", 100), "2025-05-02T21:00:00"}},
+                 "",
+                 {Repeated("あ", 78) + ".m4a", Repeated("あ", 74) + " 2025-05-02.m4a"}}),
+    CaseName());
 
 // An episode is known by its broadcast identifier: recordings whose streams move to
 // new addresses are not recorded again.
@@ -777,5 +1021,61 @@ INSTANTIATE_TEST_SUITE_P(Answers, StatusTest,
                                          StatusCase{"NewArrivalsServerError", "new_arrivals", "500",
                                                     R"({"corners": []})"}),
                          CaseName());
+
+// The smallest loss of the daily run: an episode whose stream fails on the first
+// day is recorded on the second, when it works and a newer episode is listed too.
+TEST_F(RecorderTest, ADailyRunRecordsAFailedEpisodeOnceANewerOneIsListed) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  AddCorner("Daily Clips", "T999");
+  const Episode first{"Daily Clips 1", streams.Address("one.m3u8"),
+                      BroadcastOf("2025-05-01T09:00:00")};
+  SetEpisodes("T999", {first});
+  const RunResult day1 = Record({"record", "--retry-pause", "0.1", "Daily Clips"});
+  EXPECT_EQ(day1.exitCode, 1);
+  EXPECT_NE(day1.err.find("not kept: Daily Clips 1: "), std::string::npos) << day1.err;
+
+  streams.Files().Write("one.m3u8", Playlist(segments));
+  streams.Files().Write("two.m3u8", Playlist(segments));
+  SetEpisodes(
+      "T999",
+      {first, {"Daily Clips 2", streams.Address("two.m3u8"), BroadcastOf("2025-05-02T09:00:00")}});
+  const RunResult day2 = Record({"record", "--retry-pause", "0.1", "Daily Clips"});
+  EXPECT_EQ(day2.exitCode, 0) << day2.err;
+  EXPECT_EQ(WorkFiles(), (std::set<std::string>{"Daily Clips 1.m4a", "Daily Clips 2.m4a"}));
+}
+
+// Two runs with histories of their own record into one folder at once: the second
+// leaves the first one's temporary file alone, and neither replaces the other's
+// recording.
+TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  streams.Files().Write("shared.m3u8", Playlist(segments));
+  // The first run is still recording when the second one starts.
+  streams.Delay(ToneSegment(5), 2s);
+  AddSeries("Shared Clips", streams.Address("shared.m3u8"));
+  const TempFolder otherData;
+
+  QProcess* first = Start({"record", "--retry-pause", "0.1", "Shared Clips"});
+  ASSERT_TRUE(AwaitTemporaryFile()) << "the first recording did not start";
+  const RunResult second = Record({"record", "--retry-pause", "0.1", "Shared Clips"},
+                                  {{"XDG_DATA_HOME", otherData.Path().string()}});
+  const RunResult firstRun = Finish(first);
+
+  EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(WorkFiles(),
+            (std::set<std::string>{"Shared Clips 第1回.m4a", "Shared Clips 第1回 2025-05-01.m4a"}));
+  const auto otherHistory =
+      record::ParseHistory(ReadFileBytes(otherData.Path() / "ondolin" / "history.jsonl"));
+  ASSERT_EQ(History().size(), 1u);
+  ASSERT_EQ(otherHistory.size(), 1u);
+  EXPECT_NE(History()[0].file, otherHistory[0].file);
+}
 
 }  // namespace

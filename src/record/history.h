@@ -3,10 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "record/series_episodes.h"
 
 namespace record {
 
@@ -22,6 +25,8 @@ struct EpisodeKey {
   }
 };
 
+EpisodeKey KeyOf(const SeriesEpisode& episode);
+
 struct HistoryEntry {
   EpisodeKey key;
   std::string series;
@@ -36,6 +41,15 @@ class HistoryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The text of a file the recorder keeps beside the history; empty for a missing
+// file. Throws HistoryError.
+std::string ReadKeptFile(const std::filesystem::path& file);
+// Hands take each non-empty line of text, a file of JSON lines. Throws HistoryError
+// "line N is not " + what for the first line that take refuses (returns false for,
+// or throws the JSON reader's error for).
+void ReadJsonLines(std::string_view text, std::string_view what,
+                   const std::function<bool(std::string_view line)>& take);
 
 std::string HistoryText(const std::vector<HistoryEntry>& entries);
 // Throws HistoryError naming the first line that is not an entry.
