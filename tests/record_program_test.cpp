@@ -1078,4 +1078,134 @@ TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
   EXPECT_NE(History()[0].file, otherHistory[0].file);
 }
 
+// One episode of the simulated days.
+struct DayEpisode {
+  std::string name;    // its stream's name, and how the test knows it
+  std::string siteId;  // its series
+  std::string title;
+  std::string start;    // the broadcast's start, local time; it lasts 8 seconds
+  int from, to;         // the days on which it is listed
+  int worksFrom;        // the first day its stream works; 0: never
+  int failsOnceOn = 0;  // on that day its stream fails once before it works
+  int movesOn = 0;      // from that day on its stream has another address
+};
+
+// A catalogue that changes every day, and the recorder run once a day as its
+// timer runs it: with keys.txt, neither --latest nor --all.
+TEST_F(RecorderTest, ADailyRunOverChangingDaysLosesNothingAndRecordsNothingTwice) {
+  const std::string news = "夜のニュース";  // the title of both daily editions
+  const std::string talk = "週末トーク";
+  std::vector<DayEpisode> episodes;
+  for (int day = 1; day <= 5; ++day) {
+    const std::string date = "2025-05-0" + std::to_string(day);
+    for (const auto& [edition, hour] : {std::pair{"m", "07"}, {"e", "19"}}) {
+      episodes.push_back({"a" + std::to_string(day) + edition, "T1", news,
+                          date + "T" + hour + ":00:00", day, day + 2, day});
+    }
+  }
+  episodes[4].failsOnceOn = 3;  // a3m: works on the retry
+  episodes[3].movesOn = 4;      // a2e: a new address, the same broadcast
+  const auto talkEpisode = [&](int number, int to, int worksFrom) {
+    episodes.push_back({"b" + std::to_string(number), "T2",
+                        talk + " 第" + std::to_string(number) + "回",
+                        "2025-05-0" + std::to_string(number) + "T12:00:00", number, to, worksFrom});
+  };
+  talkEpisode(1, 4, 2);  // fails until a newer episode is listed, then works
+  talkEpisode(2, 5, 2);
+  talkEpisode(3, 5, 0);  // fails every time
+  talkEpisode(4, 5, 4);  // first listed on the day the series answers 503
+  talkEpisode(5, 5, 5);
+  constexpr int kUnavailableDay = 4;  // the day T2 answers 503
+
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  const std::string playlist = Playlist({ToneSegment(0), ToneSegment(1)});
+  const TempFolder& data = demo_.Service().Data();
+  data.Write("new_arrivals.json", R"({"corners": [
+      {"id": 1, "title": ")" + news + R"(", "a": "", "b": "", "c": "", "d": "",
+       "series_site_id": "T1", "corner_site_id": "99"},
+      {"id": 2, "title": ")" + talk + R"(", "a": "", "b": "", "c": "", "d": "",
+       "series_site_id": "T2", "corner_site_id": "99"}]})");
+  work_.Write("keys.txt", "^" + news + "$\n^" + talk + "$\n");
+
+  struct Day {
+    int exitCode;
+    std::string lastLine;
+  };
+  // On day 1 each series' latest; then every episode first listed later, once.
+  const Day expected[] = {
+      {1, "recorded 1, there already 0, failed 1: " + talk + " 第1回 after 3 attempts"},
+      {0, "recorded 4, there already 1, failed 0"},
+      {1, "recorded 2, there already 5, failed 1: " + talk + " 第3回 after 3 attempts"},
+      {1, "recorded 2, there already 4, failed 0; 1 series could not be read"},
+      {1, "recorded 4, there already 5, failed 1: " + talk + " 第3回 after 3 attempts"},
+  };
+  for (int day = 1; day <= 5; ++day) {
+    SCOPED_TRACE("day " + std::to_string(day));
+    std::map<std::string, std::vector<Episode>> listed;
+    for (const DayEpisode& episode : episodes) {
+      const std::string stream =
+          episode.name + (episode.movesOn != 0 && day >= episode.movesOn ? "-moved" : "") + ".m3u8";
+      if (episode.worksFrom != 0 && day >= episode.worksFrom) {
+        streams.Files().Write(stream, playlist);
+      } else {
+        fs::remove(streams.Files().Path() / stream);
+      }
+      if (episode.failsOnceOn == day) streams.FailNext(stream, 1);
+      if (day >= episode.from && day <= episode.to) {
+        listed[episode.siteId].push_back(
+            {episode.title, streams.Address(stream), BroadcastOf(episode.start, 8)});
+      }
+    }
+    for (const auto& [siteId, list] : listed) SetEpisodes(siteId, list);
+    if (day == kUnavailableDay) data.Write("series/T2_99.head", "503");
+    if (day != kUnavailableDay) fs::remove(data.Path() / "series/T2_99.head");
+
+    const RunResult run = Record({"record", "--retry-pause", "0.1", "--dir", "out"});
+    EXPECT_EQ(run.exitCode, expected[day - 1].exitCode) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\n" + expected[day - 1].lastLine + "\n")) << run.out;
+    const bool failingListed = day >= 3 && day != kUnavailableDay;
+    EXPECT_EQ(run.err.find("not kept: " + talk + " 第3回: ") != std::string::npos, failingListed)
+        << run.err;
+    if (day == 5) {
+      EXPECT_NE(run.err.find("(it has failed on 2 runs)"), std::string::npos) << run.err;
+    }
+    if (day == kUnavailableDay) {
+      EXPECT_NE(run.err.find("status 503"), std::string::npos) << run.err;
+    }
+  }
+
+  // The episodes that had to be recorded: each series' latest on day 1, and every
+  // one first listed later whose stream worked on a day it was listed.
+  std::multiset<std::string> recordedIds;
+  for (const auto& entry : History()) recordedIds.insert(entry.key.broadcastId);
+  std::multiset<std::string> expectedIds;
+  for (const DayEpisode& episode : episodes) {
+    const bool latestOnDay1 = episode.name == "a1e" || episode.name == "b1";
+    const bool works = episode.worksFrom != 0 && episode.worksFrom <= episode.to;
+    if (latestOnDay1 || (episode.from > 1 && works))
+      expectedIds.insert(BroadcastOf(episode.start, 8));
+  }
+  EXPECT_EQ(recordedIds, expectedIds);
+
+  // Each in a file of its own, and nothing else in the folder.
+  std::set<std::string> historyFiles;
+  for (const auto& entry : History()) historyFiles.insert(fs::path(entry.file).filename().string());
+  std::set<std::string> folderFiles;
+  for (const auto& entry : fs::directory_iterator(work_.Path() / "out"))
+    folderFiles.insert(entry.path().filename().string());
+  EXPECT_EQ(historyFiles.size(), History().size());
+  EXPECT_EQ(folderFiles, historyFiles);
+
+  // What the run remembers: the edition passed over on the first day, and the
+  // episode that still fails; the one recorded after failing is forgotten.
+  const std::string remembered = ReadFileBytes(data_.Path() / "ondolin" / "remembered.jsonl");
+  EXPECT_NE(remembered.find(R"("aa_contents_id":")" + BroadcastOf(episodes[0].start, 8) +
+                            R"(","corner_site_id":"99","kind":"passed_over")"),
+            std::string::npos)
+      << remembered;
+  EXPECT_NE(remembered.find(R"("failed_runs":2,"kind":"failed")"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(talk + " 第1回"), std::string::npos) << remembered;
+}
+
 }  // namespace
