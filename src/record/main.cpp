@@ -45,9 +45,9 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       what has been recorded: when, the measured length, the file, the title
 
 A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
-ffmpegdir.txt and keys.txt are read as the window reads them; the history, and
-what the daily run remembers, live in $XDG_DATA_HOME/ondolin
-(~/.local/share/ondolin): history.jsonl and remembered.jsonl. With --user-folders, after any
+ffmpegdir.txt and keys.txt are read as the window reads them; the history and
+what the daily run remembers (history.jsonl, remembered.jsonl) live in
+$XDG_DATA_HOME/ondolin (~/.local/share/ondolin). With --user-folders, after any
 command, the three files are read from $XDG_CONFIG_HOME/ondolin (~/.config/ondolin)
 and recordings go into the music folder's Ondolin folder (~/Music/Ondolin) unless
 --dir is given, as when the window is started from the application menu.
