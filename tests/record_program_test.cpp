@@ -406,6 +406,8 @@ TEST_P(FailureTest, SaysWhatWentWrong) {
   const RunResult run = Record(GetParam().arguments, environment);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  // None of these can pass on another attempt.
+  EXPECT_EQ(run.err.find("attempt 1 of"), std::string::npos) << run.err;
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
   EXPECT_EQ(ReadFileBytes(historyFile), GetParam().history);
   EXPECT_EQ(fs::exists(historyFile), !GetParam().history.empty());
@@ -702,6 +704,7 @@ TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
             {}, "unshare"));
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("attempt 1 of"), std::string::npos) << run.err;  // it cannot pass
   EXPECT_NE(run.out.find("left: " + c.left + "\n"), std::string::npos) << run.out;
 }
 

@@ -50,8 +50,10 @@ std::optional<Line> LineOf(std::string_view text) {
     for (const auto& [field, member] : texts) {
       if (key == field) *member = TextOf(tokens, value);
     }
-    if (key == kFailedRuns)
-      episode.failedRuns = static_cast<int>(NumberOf(tokens, value).value_or(1));
+    if (key == kFailedRuns) {
+      episode.failedRuns =
+          static_cast<int>(std::clamp(NumberOf(tokens, value).value_or(1), 0.0, 1e6));
+    }
     PassOver(tokens, value);
   }
   tokens.Read();  // the end, or the reader's error for what follows the object
@@ -72,8 +74,11 @@ std::string EpisodeLine(std::string_view kind, const RememberedEpisode& episode)
 
 }  // namespace
 
-RememberedEpisodes::RememberedEpisodes(std::filesystem::path file) : file_(std::move(file)) {
-  const std::string text = ReadKeptFile(file_);
+RememberedEpisodes::RememberedEpisodes(std::filesystem::path file)
+    : RememberedEpisodes(file, ReadKeptFile(file)) {}
+
+RememberedEpisodes::RememberedEpisodes(std::filesystem::path file, std::string_view text)
+    : file_(std::move(file)) {
   try {
     ReadJsonLines(text, "a remembered episode", [&](std::string_view lineText) {
       std::optional<Line> line = LineOf(lineText);
@@ -133,7 +138,7 @@ void RememberedEpisodes::ForgetFailuresNotListed(const catalogue::CornerKey& ser
   });
 }
 
-void RememberedEpisodes::Save() const {
+std::string RememberedEpisodes::Text() const {
   std::string text;
   for (const catalogue::CornerKey& series : series_) {
     text +=
@@ -143,7 +148,9 @@ void RememberedEpisodes::Save() const {
     text += EpisodeLine(kPassedOverKind, episode);
   for (const RememberedEpisode& episode : failed_) text += EpisodeLine(kFailedKind, episode);
   for (const std::string& line : otherLines_) text += line;
-  platform::ReplaceFileDurably(file_, text);
+  return text;
 }
+
+void RememberedEpisodes::Save() const { platform::ReplaceFileDurably(file_, Text()); }
 
 }  // namespace record

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/corner_search.h"
@@ -27,6 +28,8 @@ class RememberedEpisodes {
   // Reads file; a missing file remembers nothing. Throws HistoryError naming the
   // first line that is not a JSON object.
   explicit RememberedEpisodes(std::filesystem::path file);
+  // What text, the content of file, holds. Throws HistoryError as above.
+  RememberedEpisodes(std::filesystem::path file, std::string_view text);
 
   // Whether the daily run has read the series before.
   bool KnowsSeries(const catalogue::CornerKey& series) const;
@@ -43,7 +46,10 @@ class RememberedEpisodes {
                                const std::vector<SeriesEpisode>& listed);
   const std::vector<RememberedEpisode>& Failures() const { return failed_; }
 
-  // Replaces the file durably. Throws std::system_error.
+  // The file's content: every line this version reads, written again, and the lines
+  // of other kinds as they were.
+  std::string Text() const;
+  // Replaces the file durably with Text(). Throws std::system_error.
   void Save() const;
 
  private:
