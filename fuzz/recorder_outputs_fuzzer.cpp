@@ -1,7 +1,9 @@
 // The recorder's readers of outside text over arbitrary input: ffprobe's JSON
-// account of a recording, the history file, ffmpeg's progress report, which a
-// pipe may cut anywhere, and its error output. What the history reads must write
-// back to the same recordings; the cause taken from the errors is one printable line.
+// account of a recording, the history file and what the daily run remembers,
+// ffmpeg's progress report, which a pipe may cut anywhere, and its error output.
+// What the history reads must write back to the same recordings, and what is
+// remembered to the same text once written; the cause taken from the errors is one
+// printable line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "record/history.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "record/remembered_episodes.h"
 
 namespace {
 
@@ -36,19 +39,34 @@ void CheckHistoryRoundTrip(std::string_view text) {
   }
 }
 
+void CheckRememberedRoundTrip(std::string_view text) {
+  std::string written;
+  try {
+    written = record::RememberedEpisodes({}, text).Text();
+  } catch (const record::HistoryError&) {
+    return;
+  }
+  if (record::RememberedEpisodes({}, written).Text() != written) {
+    Finding("what is remembered wrote back a different text");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (const auto probed = record::ParseProbeOutput(text)) record::RejectionReason(*probed, 3000);
   CheckHistoryRoundTrip(text);
+  CheckRememberedRoundTrip(text);
+  record::MissedSegments(text);
   record::ProgressReader progress([](double seconds) {
     if (!(seconds >= 0)) Finding("a progress time below zero");
   });
   progress.Feed(text.substr(0, size / 2));
   progress.Feed(text.substr(size / 2));
   if (const auto cause = record::ErrorCause(text)) {
-    if (cause->empty() || cause->size() > 4 * record::kMaxCauseBytes) Finding("a cause out of bounds");
+    if (cause->empty() || cause->size() > 4 * record::kMaxCauseBytes)
+      Finding("a cause out of bounds");
     for (const char c : *cause) {
       if (static_cast<unsigned char>(c) < 0x20) Finding("a control character in the cause");
     }
