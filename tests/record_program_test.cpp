@@ -1060,7 +1060,7 @@ TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
   for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
   streams.Files().Write("shared.m3u8", Playlist(segments));
   // The first run is still recording when the second one starts.
-  streams.Delay(ToneSegment(5), 2s);
+  streams.Delay(ToneSegment(5), 3s);
   AddSeries("Shared Clips", streams.Address("shared.m3u8"));
   const TempFolder otherData;
 
