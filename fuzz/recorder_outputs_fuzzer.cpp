@@ -1,9 +1,11 @@
 // The recorder's readers of outside text over arbitrary input: ffprobe's JSON
-// account of a recording, the history file, ffmpeg's progress report, which a
-// pipe may cut anywhere, and its error output. What the history reads must write
-// back to the same recordings; the cause taken from the errors is one printable line.
-// And the feed's writing of any text: XML that is UTF-8 with nothing unescaped or
-// forbidden; a base address taken only as printable ASCII of the web's schemes.
+// account of a recording, the history file and what the daily run remembers,
+// ffmpeg's progress report, which a pipe may cut anywhere, and its error output.
+// What the history reads must write back to the same recordings, and what is
+// remembered to the same text once written; the cause taken from the errors is one
+// printable line. And the feed's writing of any text: XML that is UTF-8 with nothing
+// unescaped or forbidden; a base address taken only as printable ASCII of the web's
+// schemes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "record/history.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "record/remembered_episodes.h"
 
 namespace {
 
@@ -72,6 +75,18 @@ void CheckFeedText(std::string_view text) {
   }
 }
 
+void CheckRememberedRoundTrip(std::string_view text) {
+  std::string written;
+  try {
+    written = record::RememberedEpisodes({}, text).Text();
+  } catch (const record::HistoryError&) {
+    return;
+  }
+  if (record::RememberedEpisodes({}, written).Text() != written) {
+    Finding("what is remembered wrote back a different text");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto probed = record::ParseProbeOutput(text)) record::RejectionReason(*probed, 3000);
   CheckHistoryRoundTrip(text);
   CheckFeedText(text);
+  CheckRememberedRoundTrip(text);
+  record::MissedSegments(text);
   record::ProgressReader progress([](double seconds) {
     if (!(seconds >= 0)) Finding("a progress time below zero");
   });

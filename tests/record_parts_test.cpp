@@ -11,7 +11,11 @@
 #include "record/history.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "record/recording_names.h"
+#include "record/remembered_episodes.h"
 #include "record/series_episodes.h"
+#include "support/demo_service.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -25,22 +29,32 @@ TEST(RecordingCheckTest, KeepsOnlyAacOfTheBroadcastsLength) {
     std::optional<std::string> reason;
   };
   const Case cases[] = {
-      {"exact", {{"aac"}, false, 3000.0}, 3000, std::nullopt},
-      {"2 % short of 50 minutes", {{"aac"}, false, 2940.0}, 3000, std::nullopt},
+      {"exact", {{"aac"}, false, 3000.0, {}, 0}, 3000, std::nullopt},
+      {"2 % short of 50 minutes", {{"aac"}, false, 2940.0, {}, 0}, 3000, std::nullopt},
       {"just over 2 % short",
-       {{"aac"}, false, 2939.0},
+       {{"aac"}, false, 2939.0, {}, 0},
        3000,
        "it lasts 48:59 where the broadcast lasts 50:00"},
-      {"2 % long", {{"aac"}, false, 3060.0}, 3000, std::nullopt},
-      {"5 s short of 40 s", {{"aac"}, false, 35.0}, 40, std::nullopt},
+      {"2 % long", {{"aac"}, false, 3060.0, {}, 0}, 3000, std::nullopt},
+      {"5 s short of 40 s", {{"aac"}, false, 35.0, {}, 0}, 40, std::nullopt},
       {"6 s short of 40 s",
-       {{"aac"}, false, 34.0},
+       {{"aac"}, false, 34.0, {}, 0},
        40,
        "it lasts 0:34 where the broadcast lasts 0:40"},
-      {"no audio", {{}, true, 40.0}, 40, "it holds no audio"},
-      {"video beside the audio", {{"aac"}, true, 40.0}, 40, "it holds more than one stream"},
-      {"mp3", {{"mp3"}, false, 40.0}, 40, "its audio is mp3, not AAC"},
-      {"no duration", {{"aac"}, false, std::nullopt}, 40, "its length cannot be read"},
+      {"no audio", {{}, true, 40.0, {}, 0}, 40, "it holds no audio"},
+      {"video beside the audio", {{"aac"}, true, 40.0, {}, 0}, 40, "it holds more than one stream"},
+      {"mp3", {{"mp3"}, false, 40.0, {}, 0}, 40, "its audio is mp3, not AAC"},
+      {"packets of the whole length, no gap", {{"aac"}, false, 40.2, 40.2, 0}, 40, std::nullopt},
+      {"a gap of a second between packets", {{"aac"}, false, 40.2, 39.2, 1.0}, 40, std::nullopt},
+      {"a 4-second segment missing inside: the container still says 40 s",
+       {{"aac"}, false, 40.2, 36.1, 4.1},
+       40,
+       "it misses 0:04 of audio in gaps"},
+      {"the packets fall short where the container does not",
+       {{"aac"}, false, 3000.0, 2900.0, 0},
+       3000,
+       "it lasts 48:20 where the broadcast lasts 50:00"},
+      {"no duration", {{"aac"}, false, std::nullopt, {}, 0}, 40, "its length cannot be read"},
   };
   for (const Case& c : cases) EXPECT_EQ(RejectionReason(c.file, c.broadcast), c.reason) << c.what;
 }
@@ -53,8 +67,23 @@ TEST(RecordingCheckTest, ReadsFfprobesAccount) {
   EXPECT_EQ(probed->audioCodecs, std::vector<std::string>{"aac"});
   EXPECT_TRUE(probed->otherStreams);
   EXPECT_DOUBLE_EQ(probed->seconds.value_or(0), 3300.096);
+  EXPECT_FALSE(probed->audioSeconds.has_value());  // no packets
   EXPECT_FALSE(ParseProbeOutput("").has_value());
+  // Packets of 1024 samples at 8 kHz, with 32 packets (4.096 s) missing after the third.
+  const auto gapped = ParseProbeOutput(R"({"packets": [{"dts": 0}, {"dts": 1024}, {"dts": 2048},
+      {"dts": 35840}, {"dts": 36864}],
+      "streams": [{"codec_name": "aac", "codec_type": "audio", "time_base": "1/8000"}],
+      "format": {"duration": "4.736"}})");
+  ASSERT_TRUE(gapped);
+  EXPECT_DOUBLE_EQ(gapped->audioSeconds.value_or(0), 5 * 1024 / 8000.0);
+  EXPECT_DOUBLE_EQ(gapped->gapSeconds, 4.096);
   EXPECT_FALSE(ParseProbeOutput(R"({"format": {"duration": "N/A"}})")->seconds.has_value());
+}
+
+std::string Repeated(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
 }
 
 TEST(RecordingCheckTest, TakesTheCauseFromFfmpegsLastErrorLine) {
@@ -67,7 +96,12 @@ TEST(RecordingCheckTest, TakesTheCauseFromFfmpegsLastErrorLine) {
        "Error closing file a.m4a: No space left on device"},
       {"  one line without an end ", "one line without an end"},
       {"\x1b[31mred\x07\n", "\\x1B[31mred\\x07"},
-      {std::string(1000, 'x'), std::string(kMaxCauseBytes, 'x')},
+      // A line too long for a message: its start and its end, where ffmpeg names the
+      // cause, each cut between characters.
+      {std::string(1000, 'x'), std::string(98, 'x') + " … " + std::string(197, 'x')},
+      {"./." + Repeated("あ", 100) + ".123.part.m4a: File name too long\n",
+       "./." + Repeated("あ", 31) + " … " + Repeated("あ", 54) +
+           ".123.part.m4a: File name too long"},
       {"", std::nullopt},
       {" \n\r\n\t", std::nullopt},
       {"\xEF\xBB\xBF", std::nullopt},  // a byte-order mark alone, a fuzzer's finding
@@ -135,6 +169,69 @@ TEST(HistoryTest, WritesBackTheLinesEarlierVersionsWrote) {
   EXPECT_EQ(HistoryText(ParseHistory(text)), text);
 }
 
+// An episode is known by its broadcast identifier, and by its address only where
+// it has none: a stream that moves is the same episode, and the lines that earlier
+// versions wrote, with both, keep matching.
+TEST(HistoryTest, KnowsAnEpisodeByItsBroadcastIdentifier) {
+  const struct {
+    const char* what;
+    EpisodeKey a, b;
+    bool same;
+  } cases[] = {
+      {"the same stream and broadcast", {"u1", "b1"}, {"u1", "b1"}, true},
+      {"a stream moved", {"u1", "b1"}, {"u2", "b1"}, true},
+      {"another broadcast at the same address", {"u1", "b1"}, {"u1", "b2"}, false},
+      {"no broadcast: the address", {"u1", ""}, {"u1", ""}, true},
+      {"no broadcast, another address", {"u1", ""}, {"u2", ""}, false},
+      {"one without a broadcast", {"u1", ""}, {"u1", "b1"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.same) << c.what;
+    EXPECT_EQ(c.b == c.a, c.same) << c.what;
+  }
+}
+
+// What the daily run remembers survives a reading and a writing, lines of a kind
+// a later version wrote included; a damaged file is refused.
+TEST(RememberedEpisodesTest, KeepsWhatItDoesNotKnowAndRefusesDamage) {
+  const TempFolder folder;
+  const std::string later = R"({"kind":"later","x":1})";
+  folder.Write("remembered.jsonl", later + "\n");
+  const catalogue::CornerKey series{"T1", "01"};
+  const SeriesEpisode passed{"p", "", "u1", "b1", 40};
+  const SeriesEpisode failing{"f", "", "u2", "b2", 40};
+  {
+    RememberedEpisodes remembered(folder.Path() / "remembered.jsonl");
+    EXPECT_FALSE(remembered.KnowsSeries(series));
+    remembered.NoteSeries(series, {passed});
+    EXPECT_EQ(remembered.NoteFailure(series, failing), 1);
+    EXPECT_EQ(remembered.NoteFailure(series, failing), 2);
+    remembered.Save();
+  }
+  RememberedEpisodes again(folder.Path() / "remembered.jsonl");
+  EXPECT_TRUE(again.KnowsSeries(series));
+  EXPECT_FALSE(again.KnowsSeries({"T1", "02"}));
+  EXPECT_TRUE(again.PassedOver({"moved", "b1"}));
+  EXPECT_FALSE(again.PassedOver({"u1", "b9"}));
+  ASSERT_EQ(again.Failures().size(), 1u);
+  EXPECT_EQ(again.Failures()[0].failedRuns, 2);
+  again.ForgetFailuresNotListed(series, {passed});
+  EXPECT_TRUE(again.Failures().empty());
+  again.Save();
+  const std::string text = ReadFileBytes(folder.Path() / "remembered.jsonl");
+  EXPECT_NE(text.find(later + "\n"), std::string::npos) << text;
+
+  folder.Write("remembered.jsonl", text + "{\"kind\": \"series\"\n");
+  try {
+    RememberedEpisodes damaged(folder.Path() / "remembered.jsonl");
+    ADD_FAILURE() << "a damaged file was read";
+  } catch (const HistoryError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 4 is not a remembered episode"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
   const std::string id = "x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00";
   const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", id, 1800};
@@ -145,7 +242,7 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-i",
                                       "http://h/a b.m3u8",
                                       "-loglevel",
-                                      "error",
+                                      "warning",
                                       "-vn",
                                       "-bsf",
                                       "aac_adtstoasc",
@@ -164,9 +261,12 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "-metadata",
                                       "date=2025-05-01",
                                       "./.tmp.m4a"}));
-  EXPECT_EQ(RecordingPath("", "-第1回: A?"), "./-第1回 A.m4a");
-  EXPECT_EQ(RecordingPath("out", "B"), "./out/B.m4a");
-  EXPECT_EQ(RecordingPath("/r", "B"), "/r/B.m4a");
+  const auto path = [](const char* folder, const char* title) {
+    return ChooseRecordingTarget(folder, {title, "", "u", "", 40}, {}).value().file;
+  };
+  EXPECT_EQ(path("", "-第1回: A?"), "./-第1回 A.m4a");
+  EXPECT_EQ(path("out", "B"), "./out/B.m4a");
+  EXPECT_EQ(path("/r", "B"), "/r/B.m4a");
 }
 
 // The sum of a playlist's segment lengths.

@@ -18,12 +18,14 @@
 #include "documents/catalogue_address.h"
 #include "platform/code_page.h"
 #include "record/history.h"
+#include "record/recording_check.h"
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
 #include "support/recorder_process.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
+#include "support/stream_server.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -94,21 +96,53 @@ class RecorderTest : public testing::Test {
     return names;
   }
 
+  // Whether a recording's temporary file appears in the working folder within 30 s.
+  bool AwaitTemporaryFile() const {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      for (const auto& name : WorkFiles()) {
+        if (name.ends_with(".part.m4a")) return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
   // A series of its own in the catalogue: one 40-second episode at streamUrl.
   void AddSeries(const std::string& title, const std::string& streamUrl,
                  const std::string& broadcastId =
                      "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
+    AddCorner(title, "T999");
+    SetEpisodes("T999", {{title + " 第1回", streamUrl, broadcastId}});
+  }
+
+  // A series in the new arrivals, with siteId and corner "99".
+  void AddCorner(const std::string& title, const std::string& siteId) {
     std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
     const std::string opening = "\"corners\": [";
     corners.insert(corners.find(opening) + opening.size(),
                    R"({"id": 999, "title": ")" + title +
-                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": "T999",
-                       "corner_site_id": "99"}, )");
+                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": ")" + siteId +
+                       R"(", "corner_site_id": "99"}, )");
     demo_.Service().Data().Write("new_arrivals.json", corners);
-    demo_.Service().Data().Write("series/T999_99.json", R"({"episodes": [{
-        "program_title": ")" + title + R"( 第1回", "onair_date": "2025年5月1日",
-        "stream_url": ")" + streamUrl + R"(",
-        "aa_contents_id": ")" + broadcastId + R"("}]})");
+  }
+
+  struct Episode {
+    std::string title;
+    std::string streamUrl;
+    std::string broadcastId;
+  };
+
+  // The series document of siteId's corner "99".
+  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
+    std::string list;
+    for (const Episode& episode : episodes) {
+      list += std::string(list.empty() ? "" : ", ") + R"({"program_title": ")" + episode.title +
+              R"(", "onair_date": "2025年5月1日", "stream_url": ")" + episode.streamUrl +
+              R"(", "aa_contents_id": ")" + episode.broadcastId + R"("})";
+    }
+    demo_.Service().Data().Write("series/" + siteId + "_99.json",
+                                 R"({"episodes": [)" + list + "]}");
   }
 
   // The playlist streams/own.m3u8 over the segments listed.
@@ -132,7 +166,9 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   EXPECT_EQ(first.out,
             "recording Short Test Clips 第3回 (0:40) to ./Short Test Clips 第3回.m4a\n"
             "recorded " +
-                file.string() + " (0:40)\n");
+                file.string() +
+                " (0:40)\n"
+                "recorded 1, there already 0, failed 0\n");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   const auto tags = Tags(file);
   EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
@@ -150,7 +186,7 @@ TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
 
   const RunResult second = Record({"record", kShortSeries});
   EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_NE(second.out.find("nothing new to record"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out, "nothing new to record\nrecorded 0, there already 1, failed 0\n");
   EXPECT_EQ(fs::last_write_time(file), written);
   EXPECT_EQ(History().size(), 1u);
 
@@ -183,7 +219,8 @@ TEST_F(RecorderTest, OnATerminalEachEpisodeIsOneLiveLine) {
   std::vector<std::string> lines;
   std::istringstream text(run.out);
   for (std::string line; std::getline(text, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[3], "recorded 3, there already 0, failed 0\r");
   for (int number = 1; number <= 3; ++number) {
     const std::string length = "0:" + std::to_string(10 + 10 * number);
     const std::string& line = lines[static_cast<size_t>(number - 1)];
@@ -229,18 +266,26 @@ struct BrokenStreamCase {
 class BrokenStreamTest : public RecorderTest,
                          public testing::WithParamInterface<BrokenStreamCase> {};
 
-// A recording that comes out short is not kept: the earlier file stays as it was,
-// and the next run tries again and keeps the whole one.
+// A recording that comes out short is not kept, after as many attempts as the
+// failure may pass on; the file that holds the title's name, which the history
+// does not know, stays as it was, and the next run keeps the whole recording
+// beside it under a name with the broadcast date.
 TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   AddSeries("Broken Clips", SetPlaylist(GetParam().segments));
   const fs::path file = work_.Path() / "Broken Clips 第1回.m4a";
   work_.Write(file.filename(), "an earlier good recording");
 
-  const RunResult broken = Record({"record", "Broken Clips"});
+  const RunResult broken = Record({"record", "--retry-pause", "0.1", "Broken Clips"});
   EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find("attempt 2 of 3 failed: Broken Clips 第1回: " + GetParam().reason),
+            std::string::npos)
+      << broken.err;
   EXPECT_NE(broken.err.find("not kept: Broken Clips 第1回: " + GetParam().reason),
             std::string::npos)
       << broken.err;
+  EXPECT_TRUE(broken.out.ends_with(
+      "recorded 0, there already 0, failed 1: Broken Clips 第1回 after 3 attempts\n"))
+      << broken.out;
   EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
   EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
   EXPECT_TRUE(History().empty());
@@ -248,8 +293,11 @@ TEST_P(BrokenStreamTest, IsRejectedKeepsTheEarlierFileAndIsRetried) {
   SetPlaylist(kWholeStream);
   const RunResult mended = Record({"record", "Broken Clips"});
   EXPECT_EQ(mended.exitCode, 0) << mended.err;
-  EXPECT_EQ(Tags(file).at("title"), "Broken Clips 第1回");
-  EXPECT_EQ(History().size(), 1u);
+  const fs::path dated = work_.Path() / "Broken Clips 第1回 2025-05-01.m4a";
+  EXPECT_EQ(Tags(dated).at("title"), "Broken Clips 第1回");
+  EXPECT_EQ(ReadFileBytes(file), "an earlier good recording");
+  ASSERT_EQ(History().size(), 1u);
+  EXPECT_EQ(History()[0].file, dated.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "it lasts 0:10 where the broadcast lasts 0:40"},
                     BrokenStreamCase{"ConnectionRefusedMidway",
                                      {"s0/seg0000.ts", "s0/seg0001.ts", "missing.ts", "missing.ts"},
-                                     "it lasts 0:20 where the broadcast lasts 0:40"},
+                                     "ffmpeg could not read 2 segments of the stream ("},
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
 
@@ -267,12 +315,15 @@ TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
   const SilentListener silent;
   AddSeries("Stalled Clips", "http://" + silent.HostAndPort() + "/silent.m3u8");
 
-  const RunResult run = Record({"record", "--stall-timeout", "1", "Stalled Clips"});
+  const RunResult run =
+      Record({"record", "--stall-timeout", "1", "--retry-pause", "0.1", "Stalled Clips"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
                          "progress for 1 s"),
             std::string::npos)
       << run.err;
+  EXPECT_NE(run.out.find("failed 1: Stalled Clips 第1回 after 3 attempts"), std::string::npos)
+      << run.out;
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
 }
 
@@ -326,6 +377,8 @@ TEST_P(FailureTest, SaysWhatWentWrong) {
   const RunResult run = Record(GetParam().arguments, environment);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  // None of these can pass on another attempt.
+  EXPECT_EQ(run.err.find("attempt 1 of"), std::string::npos) << run.err;
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
   EXPECT_EQ(ReadFileBytes(historyFile), GetParam().history);
   EXPECT_EQ(fs::exists(historyFile), !GetParam().history.empty());
@@ -507,16 +560,7 @@ TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
                          "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
 
   QProcess* running = Start({"record", "Killed Clips"});
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  const auto temporary = [&] {
-    for (const auto& name : WorkFiles()) {
-      if (name.ends_with(".part.m4a")) return true;
-    }
-    return false;
-  };
-  while (!temporary() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(temporary()) << "the recording did not start";
+  ASSERT_TRUE(AwaitTemporaryFile()) << "the recording did not start";
   kill(-static_cast<pid_t>(running->processId()), SIGKILL);
   Finish(running);
 
@@ -631,6 +675,7 @@ TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
             {}, "unshare"));
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("attempt 1 of"), std::string::npos) << run.err;  // it cannot pass
   EXPECT_NE(run.out.find("left: " + c.left + "\n"), std::string::npos) << run.out;
 }
 
@@ -640,8 +685,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "No space left on device); it will be tried again", ""},
                     DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
                              "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.", ""},
+                    // What the run remembers is written before it records.
                     DiskCase{"FullHistoryFolder", "history", "size=16k", true,
-                             "but cannot write the history: cannot write", "history.lock|"},
+                             "remembered.jsonl.new: No space left on device", "history.lock|"},
                     DiskCase{"ReadOnlyHistoryFolder", "history", "ro", false,
                              "Read-only file system", ""}),
     CaseName());
@@ -681,6 +727,459 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
 
   EXPECT_EQ(Record({"search", "存在しない番組"}).exitCode, 1);
   EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
+}
+
+// Ten 4-second segments of a tone, tone/seg00.ts to tone/seg09.ts, in folder (the
+// encoder's last short segment goes unused): 40 seconds of 8 kHz AAC.
+void MakeTone(const fs::path& folder) {
+  fs::create_directories(folder / "tone");
+  QProcess ffmpeg;
+  ffmpeg.start(
+      QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=8000:duration=40"),
+       QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("8k"),
+       QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
+       QStringLiteral("4"), QStringLiteral("-hls_list_size"), QStringLiteral("0"),
+       QStringLiteral("-hls_segment_filename"),
+       QString::fromStdString((folder / "tone" / "seg%02d.ts").string()),
+       QString::fromStdString((folder / "tone" / "index.m3u8").string())});
+  ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+// The tone's segment number, or a name that answers 404 where it is missing.
+std::string ToneSegment(int number, bool missing = false) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tone/%s%02d.ts", missing ? "gone" : "seg", number);
+  return name;
+}
+
+// A playlist over segments, each 4 seconds.
+std::string Playlist(const std::vector<std::string>& segments) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+  for (const std::string& segment : segments) playlist += "#EXTINF:4.0,\n" + segment + "\n";
+  return playlist + "#EXT-X-ENDLIST\n";
+}
+
+// ffprobe's account of a real recording with a segment missing inside: the
+// container claims the whole 40 seconds, the packets hold 36, and the check sees
+// the gap without ffmpeg's warnings.
+TEST(PacketCheckTest, SeesTheGapTheContainerHides) {
+  const TempFolder folder;
+  MakeTone(folder.Path());
+  for (const bool hole : {false, true}) {
+    SCOPED_TRACE(hole ? "a segment missing" : "whole");
+    std::vector<std::string> segments;
+    for (int number = 0; number < 10; ++number)
+      segments.push_back(ToneSegment(number, hole && number == 4));
+    folder.Write("local.m3u8", Playlist(segments));
+    const fs::path recording = folder.Path() / "local.m4a";
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+         QString::fromStdString((folder.Path() / "local.m3u8").string()), QStringLiteral("-bsf"),
+         QStringLiteral("aac_adtstoasc"), QStringLiteral("-c"), QStringLiteral("copy"),
+         QString::fromStdString(recording.string())});
+    ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+    QProcess ffprobe;
+    QStringList arguments;
+    for (const std::string& argument : record::ProbeArguments())
+      arguments << QString::fromStdString(argument);
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  arguments << QString::fromStdString(recording.string()));
+    ASSERT_TRUE(ffprobe.waitForFinished(kDeadlineMs));
+    const auto probed = record::ParseProbeOutput(ffprobe.readAllStandardOutput().toStdString());
+    ASSERT_TRUE(probed);
+    EXPECT_NEAR(probed->seconds.value_or(0), 40, 0.5);
+    EXPECT_NEAR(probed->audioSeconds.value_or(0), hole ? 36 : 40, 0.5);
+    EXPECT_NEAR(probed->gapSeconds, hole ? 4 : 0, 0.5);
+    EXPECT_EQ(record::RejectionReason(*probed, 40),
+              hole ? std::optional<std::string>("it misses 0:04 of audio in gaps") : std::nullopt);
+  }
+}
+
+struct HoleCase {
+  std::string name;
+  std::set<int> missing;  // of the ten segments, those that answer 404
+};
+
+class HoleTest : public RecorderTest, public testing::WithParamInterface<HoleCase> {};
+
+// ffmpeg steps over a segment that answers 404 and carries the timestamps on, so
+// that the file's container still claims the whole length: a recording with any
+// segment missing is not kept, after every attempt, and a whole one is.
+TEST_P(HoleTest, OnlyAWholeStreamIsKept) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number)
+    segments.push_back(ToneSegment(number, GetParam().missing.contains(number)));
+  streams.Files().Write("holes.m3u8", Playlist(segments));
+  AddSeries("Hole Clips", streams.Address("holes.m3u8"));
+
+  const RunResult run = Record({"record", "--retry-pause", "0.1", "Hole Clips"});
+  const size_t missing = GetParam().missing.size();
+  if (missing == 0) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"Hole Clips 第1回.m4a"});
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_NEAR(History()[0].seconds, 40, 0.5);
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("not kept: Hole Clips 第1回: ffmpeg could not read " + std::to_string(missing) +
+                   (missing == 1 ? " segment " : " segments ") + "of the stream ("),
+      std::string::npos)
+      << run.err;
+  // Each attempt asked for it again.
+  EXPECT_GE(streams.Requests(ToneSegment(*GetParam().missing.begin(), true)), 3);
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+  EXPECT_TRUE(History().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, HoleTest,
+                         testing::Values(HoleCase{"Whole", {}}, HoleCase{"OneOfTen", {4}},
+                                         HoleCase{"TwoAdjacent", {4, 5}},
+                                         HoleCase{"FourApart", {1, 3, 5, 7}},
+                                         HoleCase{"TheFirst", {0}}, HoleCase{"TheLast", {9}}),
+                         CaseName());
+
+std::string Repeated(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// A broadcast identifier of a broadcast that starts at start, on a whole minute,
+// and lasts seconds.
+std::string BroadcastOf(const std::string& start, int seconds = 40) {
+  char end[4];
+  std::snprintf(end, sizeof end, "%02d", seconds);
+  return "x;T999-01;" + start + "+09:00_" + start.substr(0, 17) + end + "+09:00";
+}
+
+struct NameCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> episodes;  // title, start (local time)
+  std::string fileBefore;       // in the working folder, unknown to the history; may be empty
+  std::set<std::string> files;  // in the working folder after the run, fileBefore included
+};
+
+class NameTest : public RecorderTest, public testing::WithParamInterface<NameCase> {};
+
+// Every episode gets a file of its own, within the 255 bytes a name may take with
+// the temporary name's additions, and a file the history does not know stays.
+TEST_P(NameTest, EachEpisodeKeepsAFileOfItsOwn) {
+  const std::string stream = SetPlaylist(kWholeStream);
+  std::vector<Episode> episodes;
+  for (const auto& [title, start] : GetParam().episodes)
+    episodes.push_back({title, stream, BroadcastOf(start)});
+  AddCorner("Named Clips", "T999");
+  SetEpisodes("T999", episodes);
+  if (!GetParam().fileBefore.empty()) work_.Write(GetParam().fileBefore, "the window's recording");
+
+  const RunResult run = Record({"record", "--all", "Named Clips"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(WorkFiles(), GetParam().files);
+  EXPECT_EQ(History().size(), episodes.size());
+  if (!GetParam().fileBefore.empty()) {
+    EXPECT_EQ(ReadFileBytes(work_.Path() / GetParam().fileBefore), "the window's recording");
+  }
+  // The temporary name adds ".", "." with up to 10 digits, and ".part".
+  for (const std::string& file : GetParam().files) EXPECT_LE(file.size() + 17, 255u) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, NameTest,
+    testing::Values(
+        NameCase{"SameTitleOnTwoDays",
+                 {{"夜のニュース", "2025-05-01T21:00:00"}, {"夜のニュース", "2025-05-02T21:00:00"}},
+                 "",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-02.m4a"}},
+        NameCase{"SameTitleThriceADay",
+                 {{"夜のニュース", "2025-05-01T09:00:00"},
+                  {"夜のニュース", "2025-05-01T12:00:00"},
+                  {"夜のニュース", "2025-05-01T21:00:00"}},
+                 "",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-01.m4a",
+                  "夜のニュース 2025-05-01 x;T999-01;2025-05-01T210000+0900_2025-05-01T210040+"
+                  "0900.m4a"}},
+        NameCase{"AFileTheWindowRecorded",
+                 {{"夜のニュース", "2025-05-01T21:00:00"}},
+                 "夜のニュース.m4a",
+                 {"夜のニュース.m4a", "夜のニュース 2025-05-01.m4a"}},
+        NameCase{"TitleThatJustFits",
+                 {{std::string(234, 'a'), "2025-05-01T21:00:00"}},
+                 "",
+                 {std::string(234, 'a') + ".m4a"}},
+        NameCase{"TitleAByteTooLong",
+                 {{std::string(235, 'a'), "2025-05-01T21:00:00"}},
+                 "",
+                 {std::string(234, 'a') + ".m4a"}},
+        NameCase{"TitleOver255Bytes",
+                 {{Repeated("あ", 100), "2025-05-01T21:00:00"}},
+                 "",
+                 {Repeated("あ", 78) + ".m4a"}},
+        NameCase{"LongTitleOnTwoDays",
+                 {{Repeated("あ", 100), "2025-05-01T21:00:00"},
+                  {Repeated("あ", 100), "2025-05-02T21:00:00"}},
+                 "",
+                 {Repeated("あ", 78) + ".m4a", Repeated("あ", 74) + " 2025-05-02.m4a"}}),
+    CaseName());
+
+// An episode is known by its broadcast identifier: recordings whose streams move to
+// new addresses are not recorded again.
+TEST_F(RecorderTest, AMovedStreamIsTheSameEpisode) {
+  ASSERT_EQ(Record({"record", "--all", kShortSeries}).exitCode, 0);
+  ASSERT_EQ(History().size(), 3u);
+  const fs::path series = demo_.Service().Data().Path() / "series" / "1526099_99.json";
+  std::string document = ReadFileBytes(series);
+  const std::string streams = "\"/streams/";
+  ASSERT_NE(document.find(streams), std::string::npos);
+  for (size_t at = document.find(streams); at != std::string::npos;
+       at = document.find(streams, at + 1)) {
+    document.insert(at + 1, "/moved");
+  }
+  demo_.Service().Data().Write("series/1526099_99.json", document);
+  ASSERT_NE(Record({"episodes", "1526099", "99"}).out.find("/moved/streams/"), std::string::npos);
+
+  const RunResult moved = Record({"record", "--all", kShortSeries});
+  EXPECT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_NE(moved.out.find("nothing new to record"), std::string::npos) << moved.out;
+  EXPECT_EQ(History().size(), 3u);
+}
+
+struct StatusCase {
+  std::string name;
+  std::string document;  // that answers with the status
+  std::string head;
+  std::string body;
+};
+
+class StatusTest : public RecorderTest, public testing::WithParamInterface<StatusCase> {};
+
+// An error status is a failure for the recorder, which runs unattended (the window
+// reads the body as the document); the next run that sees the document records.
+TEST_P(StatusTest, IsAFailureAndTheNextRunRecords) {
+  AddSeries("Status Clips", SetPlaylist(kWholeStream));
+  const TempFolder& data = demo_.Service().Data();
+  const std::string document = ReadFileBytes(data.Path() / (GetParam().document + ".json"));
+  data.Write(GetParam().document + ".json", GetParam().body);
+  data.Write(GetParam().document + ".head", GetParam().head);
+
+  const RunResult failed = Record({"record", "Status Clips"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("the catalogue answered with status " +
+                            GetParam().head.substr(0, GetParam().head.find('\n'))),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(failed.err.find("no series matches"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.out.find("nothing new to record"), std::string::npos) << failed.out;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+
+  data.Write(GetParam().document + ".json", document);
+  fs::remove(data.Path() / (GetParam().document + ".head"));
+  const RunResult next = Record({"record", "Status Clips"});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Status Clips 第1回.m4a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StatusTest,
+                         testing::Values(StatusCase{"SeriesUnavailable", "series/T999_99", "503",
+                                                    R"({"error":"x"})"},
+                                         StatusCase{"NewArrivalsMoved", "new_arrivals",
+                                                    "302\nLocation: /elsewhere", "{}"},
+                                         StatusCase{"NewArrivalsServerError", "new_arrivals", "500",
+                                                    R"({"corners": []})"}),
+                         CaseName());
+
+// The smallest loss of the daily run: an episode whose stream fails on the first
+// day is recorded on the second, when it works and a newer episode is listed too.
+TEST_F(RecorderTest, ADailyRunRecordsAFailedEpisodeOnceANewerOneIsListed) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  AddCorner("Daily Clips", "T999");
+  const Episode first{"Daily Clips 1", streams.Address("one.m3u8"),
+                      BroadcastOf("2025-05-01T09:00:00")};
+  SetEpisodes("T999", {first});
+  const RunResult day1 = Record({"record", "--retry-pause", "0.1", "Daily Clips"});
+  EXPECT_EQ(day1.exitCode, 1);
+  EXPECT_NE(day1.err.find("not kept: Daily Clips 1: "), std::string::npos) << day1.err;
+
+  streams.Files().Write("one.m3u8", Playlist(segments));
+  streams.Files().Write("two.m3u8", Playlist(segments));
+  SetEpisodes(
+      "T999",
+      {first, {"Daily Clips 2", streams.Address("two.m3u8"), BroadcastOf("2025-05-02T09:00:00")}});
+  const RunResult day2 = Record({"record", "--retry-pause", "0.1", "Daily Clips"});
+  EXPECT_EQ(day2.exitCode, 0) << day2.err;
+  EXPECT_EQ(WorkFiles(), (std::set<std::string>{"Daily Clips 1.m4a", "Daily Clips 2.m4a"}));
+}
+
+// Two runs with histories of their own record into one folder at once: the second
+// leaves the first one's temporary file alone, and neither replaces the other's
+// recording.
+TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  streams.Files().Write("shared.m3u8", Playlist(segments));
+  // The first run is still recording when the second one starts.
+  streams.Delay(ToneSegment(5), 3s);
+  AddSeries("Shared Clips", streams.Address("shared.m3u8"));
+  const TempFolder otherData;
+
+  QProcess* first = Start({"record", "--retry-pause", "0.1", "Shared Clips"});
+  ASSERT_TRUE(AwaitTemporaryFile()) << "the first recording did not start";
+  const RunResult second = Record({"record", "--retry-pause", "0.1", "Shared Clips"},
+                                  {{"XDG_DATA_HOME", otherData.Path().string()}});
+  const RunResult firstRun = Finish(first);
+
+  EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(WorkFiles(),
+            (std::set<std::string>{"Shared Clips 第1回.m4a", "Shared Clips 第1回 2025-05-01.m4a"}));
+  const auto otherHistory =
+      record::ParseHistory(ReadFileBytes(otherData.Path() / "ondolin" / "history.jsonl"));
+  ASSERT_EQ(History().size(), 1u);
+  ASSERT_EQ(otherHistory.size(), 1u);
+  EXPECT_NE(History()[0].file, otherHistory[0].file);
+}
+
+// One episode of the simulated days.
+struct DayEpisode {
+  std::string name;    // its stream's name, and how the test knows it
+  std::string siteId;  // its series
+  std::string title;
+  std::string start;    // the broadcast's start, local time; it lasts 8 seconds
+  int from, to;         // the days on which it is listed
+  int worksFrom;        // the first day its stream works; 0: never
+  int failsOnceOn = 0;  // on that day its stream fails once before it works
+  int movesOn = 0;      // from that day on its stream has another address
+};
+
+// A catalogue that changes every day, and the recorder run once a day as its
+// timer runs it: with keys.txt, neither --latest nor --all.
+TEST_F(RecorderTest, ADailyRunOverChangingDaysLosesNothingAndRecordsNothingTwice) {
+  const std::string news = "夜のニュース";  // the title of both daily editions
+  const std::string talk = "週末トーク";
+  std::vector<DayEpisode> episodes;
+  for (int day = 1; day <= 5; ++day) {
+    const std::string date = "2025-05-0" + std::to_string(day);
+    for (const auto& [edition, hour] : {std::pair{"m", "07"}, {"e", "19"}}) {
+      episodes.push_back({"a" + std::to_string(day) + edition, "T1", news,
+                          date + "T" + hour + ":00:00", day, day + 2, day});
+    }
+  }
+  episodes[4].failsOnceOn = 3;  // a3m: works on the retry
+  episodes[3].movesOn = 4;      // a2e: a new address, the same broadcast
+  const auto talkEpisode = [&](int number, int to, int worksFrom) {
+    episodes.push_back({"b" + std::to_string(number), "T2",
+                        talk + " 第" + std::to_string(number) + "回",
+                        "2025-05-0" + std::to_string(number) + "T12:00:00", number, to, worksFrom});
+  };
+  talkEpisode(1, 4, 2);  // fails until a newer episode is listed, then works
+  talkEpisode(2, 5, 2);
+  talkEpisode(3, 5, 0);  // fails every time
+  talkEpisode(4, 5, 4);  // first listed on the day the series answers 503
+  talkEpisode(5, 5, 5);
+  constexpr int kUnavailableDay = 4;  // the day T2 answers 503
+
+  StreamServer streams;
+  MakeTone(streams.Files().Path());
+  const std::string playlist = Playlist({ToneSegment(0), ToneSegment(1)});
+  const TempFolder& data = demo_.Service().Data();
+  data.Write("new_arrivals.json", R"({"corners": [
+      {"id": 1, "title": ")" + news + R"(", "a": "", "b": "", "c": "", "d": "",
+       "series_site_id": "T1", "corner_site_id": "99"},
+      {"id": 2, "title": ")" + talk + R"(", "a": "", "b": "", "c": "", "d": "",
+       "series_site_id": "T2", "corner_site_id": "99"}]})");
+  work_.Write("keys.txt", "^" + news + "$\n^" + talk + "$\n");
+
+  struct Day {
+    int exitCode;
+    std::string lastLine;
+  };
+  // On day 1 each series' latest; then every episode first listed later, once.
+  const Day expected[] = {
+      {1, "recorded 1, there already 0, failed 1: " + talk + " 第1回 after 3 attempts"},
+      {0, "recorded 4, there already 1, failed 0"},
+      {1, "recorded 2, there already 5, failed 1: " + talk + " 第3回 after 3 attempts"},
+      {1, "recorded 2, there already 4, failed 0; 1 series could not be read"},
+      {1, "recorded 4, there already 5, failed 1: " + talk + " 第3回 after 3 attempts"},
+  };
+  for (int day = 1; day <= 5; ++day) {
+    SCOPED_TRACE("day " + std::to_string(day));
+    std::map<std::string, std::vector<Episode>> listed;
+    for (const DayEpisode& episode : episodes) {
+      const std::string stream =
+          episode.name + (episode.movesOn != 0 && day >= episode.movesOn ? "-moved" : "") + ".m3u8";
+      if (episode.worksFrom != 0 && day >= episode.worksFrom) {
+        streams.Files().Write(stream, playlist);
+      } else {
+        fs::remove(streams.Files().Path() / stream);
+      }
+      if (episode.failsOnceOn == day) streams.FailNext(stream, 1);
+      if (day >= episode.from && day <= episode.to) {
+        listed[episode.siteId].push_back(
+            {episode.title, streams.Address(stream), BroadcastOf(episode.start, 8)});
+      }
+    }
+    for (const auto& [siteId, list] : listed) SetEpisodes(siteId, list);
+    if (day == kUnavailableDay) data.Write("series/T2_99.head", "503");
+    if (day != kUnavailableDay) fs::remove(data.Path() / "series/T2_99.head");
+
+    const RunResult run = Record({"record", "--retry-pause", "0.1", "--dir", "out"});
+    EXPECT_EQ(run.exitCode, expected[day - 1].exitCode) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\n" + expected[day - 1].lastLine + "\n")) << run.out;
+    const bool failingListed = day >= 3 && day != kUnavailableDay;
+    EXPECT_EQ(run.err.find("not kept: " + talk + " 第3回: ") != std::string::npos, failingListed)
+        << run.err;
+    if (day == 5) {
+      EXPECT_NE(run.err.find("(it has failed on 2 runs)"), std::string::npos) << run.err;
+    }
+    if (day == kUnavailableDay) {
+      EXPECT_NE(run.err.find("status 503"), std::string::npos) << run.err;
+    }
+  }
+
+  // The episodes that had to be recorded: each series' latest on day 1, and every
+  // one first listed later whose stream worked on a day it was listed.
+  std::multiset<std::string> recordedIds;
+  for (const auto& entry : History()) recordedIds.insert(entry.key.broadcastId);
+  std::multiset<std::string> expectedIds;
+  for (const DayEpisode& episode : episodes) {
+    const bool latestOnDay1 = episode.name == "a1e" || episode.name == "b1";
+    const bool works = episode.worksFrom != 0 && episode.worksFrom <= episode.to;
+    if (latestOnDay1 || (episode.from > 1 && works))
+      expectedIds.insert(BroadcastOf(episode.start, 8));
+  }
+  EXPECT_EQ(recordedIds, expectedIds);
+
+  // Each in a file of its own, and nothing else in the folder.
+  std::set<std::string> historyFiles;
+  for (const auto& entry : History()) historyFiles.insert(fs::path(entry.file).filename().string());
+  std::set<std::string> folderFiles;
+  for (const auto& entry : fs::directory_iterator(work_.Path() / "out"))
+    folderFiles.insert(entry.path().filename().string());
+  EXPECT_EQ(historyFiles.size(), History().size());
+  EXPECT_EQ(folderFiles, historyFiles);
+
+  // What the run remembers: the edition passed over on the first day, and the
+  // episode that still fails; the one recorded after failing is forgotten.
+  const std::string remembered = ReadFileBytes(data_.Path() / "ondolin" / "remembered.jsonl");
+  EXPECT_NE(remembered.find(R"("aa_contents_id":")" + BroadcastOf(episodes[0].start, 8) +
+                            R"(","corner_site_id":"99","kind":"passed_over")"),
+            std::string::npos)
+      << remembered;
+  EXPECT_NE(remembered.find(R"("failed_runs":2,"kind":"failed")"), std::string::npos) << remembered;
+  EXPECT_EQ(remembered.find(talk + " 第1回"), std::string::npos) << remembered;
 }
 
 }  // namespace

@@ -87,6 +87,32 @@ TEST(ValidUtf8Test, AgreesWithQtOnRandomText) {
 
 // UTF-16 both ways, against Qt's conversions, on every pair of units drawn from the
 // edges of the surrogate ranges and of the UTF-8 lengths, and on the UTF-8 edges above.
+// Text cut to a number of bytes never ends or starts inside a character.
+TEST(Utf8CutTest, CutsOnlyBetweenCharacters) {
+  const std::string text = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x8E\xB5z";  // a é あ 🎵 z
+  const struct {
+    size_t bytes;
+    std::string leading, trailing;
+  } cases[] = {
+      {0, "", ""},
+      {1, "a", "z"},
+      {2, "a", "z"},                          // é and 🎵 not halved
+      {3, "a\xC3\xA9", "z"},                  // 🎵 takes 4
+      {5, "a\xC3\xA9", "\xF0\x9F\x8E\xB5z"},  // あ not halved
+      {6, "a\xC3\xA9\xE3\x81\x82", "\xF0\x9F\x8E\xB5z"},
+      {11, text, text},
+      {50, text, text},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::LeadingBytes(text, c.bytes), c.leading) << c.bytes;
+    EXPECT_EQ(text::TrailingBytes(text, c.bytes), c.trailing) << c.bytes;
+  }
+  EXPECT_EQ(text::ShortenedInTheMiddle(text, 11), text);
+  // 10 bytes: " … " takes 5, a third of the rest the start, the rest the end.
+  EXPECT_EQ(text::ShortenedInTheMiddle(text, 10), "a \xE2\x80\xA6 z");
+  EXPECT_EQ(text::ShortenedInTheMiddle(text, 4), "a\xC3\xA9");
+}
+
 TEST(Utf16Test, AgreesWithQtOnEveryPairOfEdgeUnits) {
   const char16_t edges[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
                             0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};

@@ -238,6 +238,7 @@ std::string HttpClient::Get(const std::string& url) {
   if (abandoned_) throw HttpError("EAbandoned", "the client was abandoned");
   if (!url.starts_with(kHttpsScheme) || HasUnsafeBytes(url))
     throw HttpError("EBadAddress", "not a usable https address");
+  lastStatus_ = 0;
   CURL* curl = static_cast<CURL*>(EnsureHandle());
   ResponseSink sink{curl, limits_.maxBodyBytes, {}};
   char errorText[CURL_ERROR_SIZE] = {};
@@ -256,6 +257,7 @@ std::string HttpClient::Get(const std::string& url) {
       throw HttpError("EHttpTransferFailed", "header section too large: " + detail);
     throw HttpError(ClassNameOf(curl, code), detail);
   }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &lastStatus_);
   return std::move(sink.body);
 }
 

@@ -44,6 +44,9 @@ class HttpClient {
 
   // The response body of an https:// url, whatever the status. Throws HttpError.
   std::string Get(const std::string& url);
+  // The status code of the response the last Get returned (0 before any), for a
+  // caller to whom an error status is a failure.
+  long LastStatus() const { return lastStatus_; }
   void Disconnect();
   // Ends the request under way on another thread, if any, within about a second
   // (EAbandoned), and every later one at once: for a client about to go.
@@ -59,6 +62,7 @@ class HttpClient {
   void* headers_ = nullptr;  // curl_slist*
   TrafficTrace trace_;
   bool socketOpening_ = false;
+  long lastStatus_ = 0;
   std::atomic<bool> abandoned_ = false;
 };
 

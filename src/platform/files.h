@@ -12,6 +12,10 @@ namespace platform {
 // leaves either the old or the new content. Throws std::system_error.
 void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames the file at from to to unless something is there already: false, with
+// nothing renamed, when to exists. Throws std::system_error for other failures.
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // An exclusive lock on a file, held until the object goes (or the process ends).
 class FileLock {
  public:

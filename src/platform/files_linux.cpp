@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -34,6 +35,19 @@ void SyncFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  // File systems that cannot rename so: a second link, which fails on an existing name.
+  if (errno != EINVAL && errno != ENOSYS) ThrowError("cannot rename " + PathToUtf8(from));
+  if (link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    ThrowError("cannot rename " + PathToUtf8(from));
+  }
+  if (unlink(from.c_str()) != 0) ThrowError("cannot remove " + PathToUtf8(from));
+  return true;
+}
 
 void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::path temporary = path;

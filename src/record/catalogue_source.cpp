@@ -37,6 +37,13 @@ std::string CatalogueSource::Download(const std::string& address) {
     // same in the system's code page.
     std::string text = catalogue::DownloadDocument(client_, address);
     client_.Disconnect();
+    // The window reads an error status's body as the document; an unattended run
+    // that did that would take a failure for an empty catalogue.
+    const long status = client_.LastStatus();
+    if (status < 200 || status > 299) {
+      throw CatalogueError("cannot download " + Printable(address) +
+                           ": the catalogue answered with status " + std::to_string(status));
+    }
     return text;
   } catch (const net::HttpError& error) {
     throw CatalogueError("cannot download " + Printable(address) + ": " + error.what() + " (" +

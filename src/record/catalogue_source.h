@@ -15,8 +15,8 @@
 
 namespace record {
 
-// A document that did not arrive, or arrived as something else than a catalogue
-// document.
+// A document that did not arrive, arrived with a status other than 2xx (redirects
+// included), or arrived as something else than a catalogue document.
 class CatalogueError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -13,7 +13,6 @@
 
 namespace record {
 
-// False, with a message naming it, when a keyword is not a valid pattern.
 // The keywords compiled, or none when one of them is not a valid pattern, which
 // messages is told.
 std::optional<std::vector<catalogue::KeywordPattern>> CompileKeywords(
@@ -27,12 +26,27 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
 int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, bool json,
                     const Surroundings& surroundings, Console& console);
 
+// Which listed episodes of a series a run records, of those the history lacks.
+enum class EpisodeChoice {
+  // The daily run: on the series' first run its last listed episode, the others
+  // remembered as passed over; on later runs every listed episode but those, so
+  // that an episode first listed after the first run, or one that failed, is
+  // recorded while it is listed, whatever is newer.
+  Daily,
+  Latest,  // the last listed episode
+  All,     // every listed episode
+};
+
 struct RecordOptions {
-  std::vector<std::string> keywords;     // none: the lines of keys.txt
-  bool all = false;                      // every listed episode, not only the last
+  std::vector<std::string> keywords;  // none: the lines of keys.txt
+  EpisodeChoice choice = EpisodeChoice::Daily;
   bool dryRun = false;                   // tell what would be recorded, record nothing
   std::filesystem::path folder;          // where recordings go; empty: the working folder
   std::chrono::seconds stallLimit{120};  // see RecordTools
+  // Attempts at an episode whose failure may pass; each pause before the next is
+  // three times the one before.
+  int attempts = 3;
+  std::chrono::milliseconds retryPause{10'000};
 };
 
 // Records the chosen episodes of every matching series that the history lacks.

@@ -23,10 +23,6 @@ struct RecordTools {
   std::chrono::seconds stallLimit{120};
 };
 
-// The recording of title in folder, named as the window names it; a relative
-// folder keeps the "./" in front, so that no name reads as an option.
-std::filesystem::path RecordingPath(const std::filesystem::path& folder, std::string_view title);
-
 // The window's Record arguments with the output at temporary, ffmpeg's errors on
 // standard error, the progress report on
 // standard output and the episode's tags: programme title, series (album), the air
@@ -38,14 +34,21 @@ std::vector<std::string> TaggedRecordArguments(const std::string& series,
 
 struct RecordingOutcome {
   std::optional<std::string> failure;  // why nothing was kept
-  double seconds = 0;                  // the kept file's measured length
-  int endedBy = 0;  // a termination signal the run received while ffmpeg ran
+  // The failure may pass on another attempt: the stream failed or stalled, or the
+  // recording misses audio. Not for a tool that cannot run, a full or read-only
+  // folder, a broadcast without a length, or a run that was told to end.
+  bool mayPass = false;
+  double seconds = 0;  // the kept file's measured length
+  int endedBy = 0;     // a termination signal the run received while ffmpeg ran
 };
 
 // Records episode to target, calling onProgress with the seconds written so far.
-// target is replaced only by a verified recording; anything else leaves it as it was.
+// Only a verified recording takes target's name: it replaces the file there when
+// replace is set, and is not kept when replace is not set and a file took the name
+// meanwhile. Anything else leaves the file there as it was. Temporary files that
+// other runs left beside the target are removed once their process is gone.
 RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
                                const SeriesEpisode& episode, const std::filesystem::path& target,
-                               const std::function<void(double)>& onProgress);
+                               bool replace, const std::function<void(double)>& onProgress);
 
 }  // namespace record

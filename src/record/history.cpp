@@ -57,6 +57,8 @@ std::optional<HistoryEntry> EntryOf(std::string_view line) {
 
 }  // namespace
 
+EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
+
 std::string HistoryText(const std::vector<HistoryEntry>& entries) {
   std::string text;
   for (const HistoryEntry& entry : entries) {
@@ -72,32 +74,46 @@ std::string HistoryText(const std::vector<HistoryEntry>& entries) {
   return text;
 }
 
-std::vector<HistoryEntry> ParseHistory(std::string_view text) {
-  std::vector<HistoryEntry> entries;
+std::string ReadKeptFile(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw HistoryError("cannot read " + platform::PathToUtf8(file));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ReadJsonLines(std::string_view text, std::string_view what,
+                   const std::function<bool(std::string_view line)>& take) {
   std::istringstream lines{std::string(text)};
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
     if (line.empty()) continue;
-    std::optional<HistoryEntry> entry;
+    bool taken = false;
     try {
-      entry = EntryOf(line);
+      taken = take(line);
     } catch (const documents::JsonReaderError&) {
     }
-    if (!entry) throw HistoryError("line " + std::to_string(number) + " is not a recording");
-    entries.push_back(std::move(*entry));
+    if (!taken)
+      throw HistoryError("line " + std::to_string(number) + " is not " + std::string(what));
   }
+}
+
+std::vector<HistoryEntry> ParseHistory(std::string_view text) {
+  std::vector<HistoryEntry> entries;
+  ReadJsonLines(text, "a recording", [&](std::string_view line) {
+    std::optional<HistoryEntry> entry = EntryOf(line);
+    if (entry) entries.push_back(std::move(*entry));
+    return entry.has_value();
+  });
   return entries;
 }
 
 History::History(std::filesystem::path file) : file_(std::move(file)) {
-  if (!std::filesystem::exists(file_)) return;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) throw HistoryError("cannot read " + platform::PathToUtf8(file_));
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = ReadKeptFile(file_);
   try {
-    entries_ = ParseHistory(text.str());
+    entries_ = ParseHistory(text);
   } catch (const HistoryError& error) {
     throw HistoryError(platform::PathToUtf8(file_) + ": " + error.what());
   }

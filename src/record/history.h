@@ -3,19 +3,29 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "record/series_episodes.h"
+
 namespace record {
 
-// An episode is the same episode when both its stream and its broadcast are.
+// What tells an episode from another: its broadcast identifier, the catalogue's
+// stable name for it, where it has one; its stream address only where it has none,
+// as an address changes when the catalogue moves or re-encodes a stream.
 struct EpisodeKey {
   std::string streamUrl;
   std::string broadcastId;
-  bool operator==(const EpisodeKey&) const = default;
+  bool operator==(const EpisodeKey& other) const {
+    if (broadcastId.empty() && other.broadcastId.empty()) return streamUrl == other.streamUrl;
+    return broadcastId == other.broadcastId;
+  }
 };
+
+EpisodeKey KeyOf(const SeriesEpisode& episode);
 
 struct HistoryEntry {
   EpisodeKey key;
@@ -31,6 +41,15 @@ class HistoryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The text of a file the recorder keeps beside the history; empty for a missing
+// file. Throws HistoryError.
+std::string ReadKeptFile(const std::filesystem::path& file);
+// Hands take each non-empty line of text, a file of JSON lines. Throws HistoryError
+// "line N is not " + what for the first line that take refuses (returns false for,
+// or throws the JSON reader's error for).
+void ReadJsonLines(std::string_view text, std::string_view what,
+                   const std::function<bool(std::string_view line)>& take);
 
 std::string HistoryText(const std::vector<HistoryEntry>& entries);
 // Throws HistoryError naming the first line that is not an entry.

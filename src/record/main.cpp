@@ -1,6 +1,7 @@
 // ondolin-record: searches the catalogue and records episodes without the window.
 // See --help, or the README's section on the recorder.
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -21,14 +22,26 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
   episodes [--json] SITE CORNER
       a series' episodes: title, air date, stream address, broadcast length
   record [--latest | --all] [--dir DIR] [--dry-run] [--stall-timeout SECONDS]
-         [KEYWORD...]
-      records the episodes of every series a keyword matches that the history
-      does not hold yet: the last listed episode of each (--latest, the default)
-      or every listed one (--all), into DIR or the working folder. Without
-      keywords, every non-empty line of keys.txt is one. A recording is kept
-      only when it is AAC audio of the broadcast's length; otherwise it is
-      reported and tried again on the next run. A stream that makes no progress
-      for SECONDS (120) is given up.
+         [--attempts N] [--retry-pause SECONDS] [KEYWORD...]
+      records episodes of every series a keyword matches that the history does
+      not hold yet, into DIR or the working folder. Without keywords, every
+      non-empty line of keys.txt is one. Without --latest or --all, as the daily
+      timer runs it: on a series' first run its last listed episode (the others
+      are remembered as passed over), on every later run each listed episode
+      that was not passed over, so that nothing first listed since, nor an
+      episode that failed, is lost while it is listed. --latest: the last listed
+      episode of each series; --all: every listed one. An episode is known by
+      its broadcast identifier (its stream address where it has none).
+      A recording is kept only when it is whole: AAC audio of the broadcast's
+      length, without segments that ffmpeg could not read nor gaps in its
+      audio. A failure that may pass (the stream failing or stalling, missing
+      audio) is tried again within the run, the documents read again, up to N
+      attempts (3), after a pause of SECONDS (10) and then three times the
+      pause before. A stream that makes no progress for --stall-timeout
+      SECONDS (120) is given up. Each episode gets a file of its own: when its
+      title's name holds something else, the broadcast date is added, then
+      the broadcast identifier. The last line tells what was recorded, what
+      was there already, and what failed after how many attempts.
   history [--json]
       what has been recorded: when, the measured length, the file, the title
   feed [--dir DIR] [--base-url URL]
@@ -41,14 +54,16 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       which feedbaseurl.txt there keeps.
 
 A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
-ffmpegdir.txt and keys.txt are read as the window reads them; the history lives in
+ffmpegdir.txt and keys.txt are read as the window reads them; the history and
+what the daily run remembers (history.jsonl, remembered.jsonl) live in
 $XDG_DATA_HOME/ondolin (~/.local/share/ondolin). With --user-folders, after any
 command, the three files are read from $XDG_CONFIG_HOME/ondolin (~/.config/ondolin)
 and recordings and the feed go into the music folder's Ondolin folder
 (~/Music/Ondolin) unless --dir is given, as when the window is started from the
 application menu.
-Exit status: 0 when everything asked for was done, 1 when something failed,
-2 for bad usage.
+Exit status: 0 when everything asked for was done, 1 when something failed (an
+episode not kept after its attempts, a catalogue document that could not be read
+or came with a status other than 2xx), 2 for bad usage.
 )";
 
 struct Arguments {
@@ -63,6 +78,15 @@ struct Arguments {
 int Usage(std::string_view problem) {
   std::cerr << "ondolin-record: " << problem << "\n(see ondolin-record --help)\n";
   return record::kBadUsage;
+}
+
+// The number that the whole of text writes; none for anything else.
+template <typename Number>
+std::optional<Number> NumberOf(std::string_view text) {
+  Number number{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 // Reads the options each command takes; "--" ends the options.
@@ -82,9 +106,9 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
     } else if (argument == "--json" && !recording && !feeding) {
       arguments.json = true;
     } else if (argument == "--all" && recording) {
-      arguments.record.all = true;
+      arguments.record.choice = record::EpisodeChoice::All;
     } else if (argument == "--latest" && recording) {
-      arguments.record.all = false;
+      arguments.record.choice = record::EpisodeChoice::Latest;
     } else if (argument == "--dry-run" && recording) {
       arguments.record.dryRun = true;
     } else if (argument == "--dir" && (recording || feeding) && i + 1 < argc) {
@@ -92,13 +116,21 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
     } else if (argument == "--base-url" && feeding && i + 1 < argc) {
       arguments.feed.baseUrl = argv[++i];
     } else if (argument == "--stall-timeout" && recording && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      int seconds = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
+      const auto seconds = NumberOf<int>(argv[++i]);
+      if (!seconds || *seconds <= 0)
         return "--stall-timeout needs a whole number of seconds above 0";
+      arguments.record.stallLimit = std::chrono::seconds(*seconds);
+    } else if (argument == "--attempts" && recording && i + 1 < argc) {
+      const auto attempts = NumberOf<int>(argv[++i]);
+      if (!attempts || *attempts <= 0) return "--attempts needs a whole number above 0";
+      arguments.record.attempts = *attempts;
+    } else if (argument == "--retry-pause" && recording && i + 1 < argc) {
+      const auto seconds = NumberOf<double>(argv[++i]);
+      if (!seconds || !(*seconds >= 0 && *seconds <= 86400)) {
+        return "--retry-pause needs a number of seconds from 0 to 86400";
       }
-      arguments.record.stallLimit = std::chrono::seconds(seconds);
+      arguments.record.retryPause =
+          std::chrono::milliseconds(static_cast<long long>(std::lround(*seconds * 1000)));
     } else {
       return "unknown option " + std::string(argument) + " for " + arguments.command;
     }

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/code_page.h"
@@ -16,6 +18,8 @@
 #include "record/history_lock.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "record/recording_names.h"
+#include "record/remembered_episodes.h"
 #include "settings/local_settings.h"
 
 namespace record {
@@ -25,8 +29,28 @@ namespace {
 constexpr int kBarWidth = 30;
 
 struct PlannedEpisode {
+  catalogue::CornerKey seriesKey;
   std::string series;
   SeriesEpisode episode;
+};
+
+// What a run did, for its last line.
+struct Tally {
+  int recorded = 0;
+  int there = 0;                    // chosen, but the history holds them
+  std::vector<std::string> failed;  // "title after N attempts"
+  int seriesUnread = 0;             // series whose documents could not be read
+};
+
+// Everything a recording run works with.
+struct Run {
+  const RecordOptions& options;
+  const RecordTools& tools;
+  CatalogueSource& source;
+  History& history;
+  RememberedEpisodes& remembered;
+  Console& console;
+  Tally& tally;
 };
 
 // "2026-12-15T08:00:00Z": ISO 8601 in UTC, to the second.
@@ -36,8 +60,6 @@ std::string UtcTimeStamp(std::chrono::system_clock::time_point time) {
   char text[32];
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields));
 }
-
-EpisodeKey KeyOf(const SeriesEpisode& episode) { return {episode.streamUrl, episode.broadcastId}; }
 
 // The keywords of the arguments, or else every non-empty line of keys.txt.
 std::vector<std::string> Keywords(const RecordOptions& options, const Surroundings& surroundings,
@@ -77,12 +99,31 @@ std::optional<RecordTools> FindTools(const Surroundings& surroundings,
   return RecordTools{paths.FfmpegPath, paths.FfprobePath, {}};
 }
 
-// The episodes of the matching series that the history lacks. Reports what it
+// The listed episodes that options.choice picks for a series, notes in remembered
+// what the daily run passes over on a series' first run.
+std::vector<SeriesEpisode> Choose(EpisodeChoice choice, const catalogue::CornerKey& series,
+                                  std::vector<SeriesEpisode> listed,
+                                  RememberedEpisodes& remembered) {
+  if (listed.empty()) return listed;
+  if (choice == EpisodeChoice::All) return listed;
+  if (choice == EpisodeChoice::Latest || !remembered.KnowsSeries(series)) {
+    std::vector<SeriesEpisode> latest{std::move(listed.back())};
+    listed.pop_back();
+    if (choice == EpisodeChoice::Daily) remembered.NoteSeries(series, listed);
+    return latest;
+  }
+  std::erase_if(
+      listed, [&](const SeriesEpisode& episode) { return remembered.PassedOver(KeyOf(episode)); });
+  return listed;
+}
+
+// The chosen episodes of the matching series that the history lacks. Reports what it
 // cannot find and sets failed; throws CatalogueError when the catalogue cannot be
 // searched at all.
-std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keywords, bool all,
-                                 CatalogueSource& source, const History& history,
-                                 messages::MessageBoxes& messages, bool& failed) {
+std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keywords,
+                                 EpisodeChoice choice, CatalogueSource& source,
+                                 const History& history, RememberedEpisodes& remembered,
+                                 messages::MessageBoxes& messages, Tally& tally, bool& failed) {
   std::vector<PlannedEpisode> planned;
   std::vector<catalogue::CornerKey> seriesSeen;
   for (catalogue::KeywordPattern& keyword : keywords) {
@@ -98,39 +139,48 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
       try {
         episodes = source.Episodes(corner.key);
       } catch (const CatalogueError& error) {
-        messages.ShowMessage(error.what());
+        // Its episodes are chosen on the next run that reads them.
+        messages.ShowMessage(error.what() +
+                             std::string("; the series is read again on the next run"));
+        ++tally.seriesUnread;
         failed = true;
         continue;
       }
-      if (!all && episodes.size() > 1) episodes.erase(episodes.begin(), episodes.end() - 1);
-      for (SeriesEpisode& episode : episodes) {
-        const bool known = history.Contains(KeyOf(episode)) ||
-                           std::any_of(planned.begin(), planned.end(), [&](const auto& other) {
-                             return KeyOf(other.episode) == KeyOf(episode);
-                           });
-        if (!known) planned.push_back({corner.title, std::move(episode)});
+      remembered.ForgetFailuresNotListed(corner.key, episodes);
+      for (SeriesEpisode& episode : Choose(choice, corner.key, std::move(episodes), remembered)) {
+        const bool planning = std::any_of(planned.begin(), planned.end(), [&](const auto& other) {
+          return KeyOf(other.episode) == KeyOf(episode);
+        });
+        if (history.Contains(KeyOf(episode))) {
+          ++tally.there;
+        } else if (!planning) {
+          planned.push_back({corner.key, corner.title, std::move(episode)});
+        }
       }
     }
   }
   return planned;
 }
 
-// Records one planned episode, showing its progress, and adds it to the history
-// when it is kept. Gives false when it was not kept.
-// A termination signal received during the recording is left in endedBy.
-bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
-                   const std::filesystem::path& folder, History& history, Console& console,
-                   int& endedBy) {
+// One attempt at a planned episode, showing its progress. The kept file, or none.
+std::optional<std::filesystem::path> Attempt(const PlannedEpisode& item, Run& run,
+                                             RecordingOutcome& outcome) {
   const SeriesEpisode& episode = item.episode;
-  const std::filesystem::path target = RecordingPath(folder, episode.title);
+  Console& console = run.console;
+  const std::optional<RecordingTarget> target =
+      ChooseRecordingTarget(run.options.folder, episode, run.history.Entries());
+  if (!target) {
+    outcome = {"every name for it is taken in " + platform::PathToUtf8(run.options.folder)};
+    return std::nullopt;
+  }
   const int32_t total = episode.seconds.value_or(0);
   if (!console.terminal) {
     console.out << "recording " << episode.title << " (" << FormatLength(total) << ") to "
-                << platform::PathToUtf8(target) << std::endl;
+                << platform::PathToUtf8(target->file) << std::endl;
   }
   double recorded = 0;
-  const RecordingOutcome outcome =
-      RecordEpisode(tools, item.series, episode, target, [&](double seconds) {
+  outcome = RecordEpisode(
+      run.tools, item.series, episode, target->file, target->ownFile, [&](double seconds) {
         recorded = seconds;
         if (console.terminal) {
           console.out << '\r' << ProgressLine(episode.title, seconds, total, kBarWidth)
@@ -142,28 +192,111 @@ bool RecordPlanned(const PlannedEpisode& item, const RecordTools& tools,
     console.out << '\r' << ProgressLine(episode.title, shown, total, kBarWidth) << "  "
                 << (outcome.failure ? "not kept" : "done") << std::endl;
   }
-  endedBy = outcome.endedBy;
-  if (outcome.failure) {
-    console.messages.ShowMessage("not kept: " + episode.title + ": " + *outcome.failure +
-                                 "; it will be tried again on the next run");
+  if (outcome.failure) return std::nullopt;
+  return target->file;
+}
+
+// The episode as the catalogue lists it now, for another attempt: its stream may
+// have moved. Sets failure when it cannot be read or is gone.
+std::optional<SeriesEpisode> ListedAgain(const PlannedEpisode& item, CatalogueSource& source,
+                                         RecordingOutcome& outcome) {
+  try {
+    for (SeriesEpisode& episode : source.Episodes(item.seriesKey)) {
+      if (KeyOf(episode) == KeyOf(item.episode)) return std::move(episode);
+    }
+    outcome = {"it has left the catalogue"};
+  } catch (const CatalogueError& error) {
+    outcome = {error.what(), true};
+  }
+  return std::nullopt;
+}
+
+// What a failed episode's message promises.
+std::string NextTry(EpisodeChoice choice) {
+  return std::string("it will be tried again on the next run while it is ") +
+         (choice == EpisodeChoice::Latest ? "the latest" : "listed");
+}
+
+// "10 s", "0.1 s".
+std::string FormatPause(std::chrono::milliseconds pause) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(pause.count()) / 1000);
+  return text;
+}
+
+// Records one planned episode, with up to options.attempts attempts while its
+// failures may pass, the documents read again before each, and adds it to the
+// history when it is kept. Gives false when it was not kept.
+// A termination signal received during the recording is left in endedBy.
+bool RecordPlanned(PlannedEpisode item, Run& run, int& endedBy) {
+  Console& console = run.console;
+  RecordingOutcome outcome;
+  std::optional<std::filesystem::path> kept;
+  int attempt = 1;
+  for (auto pause = run.options.retryPause;; ++attempt, pause *= 3) {
+    std::optional<SeriesEpisode> listed =
+        attempt == 1 ? item.episode : ListedAgain(item, run.source, outcome);
+    if (listed) {
+      item.episode = std::move(*listed);
+      kept = Attempt(item, run, outcome);
+    }
+    endedBy = outcome.endedBy;
+    if (kept || !outcome.mayPass || attempt >= run.options.attempts) break;
+    console.messages.ShowMessage("attempt " + std::to_string(attempt) + " of " +
+                                 std::to_string(run.options.attempts) +
+                                 " failed: " + item.episode.title + ": " + *outcome.failure +
+                                 "; trying again in " + FormatPause(pause));
+    std::this_thread::sleep_for(pause);
+  }
+  if (!kept && endedBy != 0) {
+    console.messages.ShowMessage("not kept: " + item.episode.title + ": " + *outcome.failure);
     return false;
   }
-  const std::filesystem::path file = std::filesystem::absolute(target).lexically_normal();
+  if (!kept) {
+    const std::string attempts =
+        std::to_string(attempt) + (attempt == 1 ? " attempt" : " attempts");
+    run.tally.failed.push_back(item.episode.title + " after " + attempts);
+    int runs = 0;
+    if (run.options.choice == EpisodeChoice::Daily) {
+      runs = run.remembered.NoteFailure(item.seriesKey, item.episode);
+      run.remembered.Save();
+    }
+    console.messages.ShowMessage(
+        "not kept: " + item.episode.title + ": " + *outcome.failure + "; " +
+        NextTry(run.options.choice) +
+        (runs > 1 ? " (it has failed on " + std::to_string(runs) + " runs)" : ""));
+    return false;
+  }
+  const std::string file = HistoryFileName(*kept);
+  const SeriesEpisode& episode = item.episode;
   try {
-    history.Add({KeyOf(episode), item.series, episode.title, episode.airDate,
-                 platform::PathToUtf8(file), UtcTimeStamp(std::chrono::system_clock::now()),
-                 outcome.seconds});
+    run.history.Add({KeyOf(episode), item.series, episode.title, episode.airDate, file,
+                     UtcTimeStamp(std::chrono::system_clock::now()), outcome.seconds});
+    run.remembered.ForgetFailure(KeyOf(episode));
+    run.remembered.Save();
   } catch (const std::system_error& error) {
-    console.messages.ShowMessage("recorded " + platform::PathToUtf8(file) +
+    console.messages.ShowMessage("recorded " + file +
                                  " but cannot write the history: " + error.what());
     return false;
   }
+  ++run.tally.recorded;
   // On a terminal the bar's line has said it all.
   if (!console.terminal) {
-    console.out << "recorded " << platform::PathToUtf8(file) << " ("
-                << FormatLength(outcome.seconds) << ")" << std::endl;
+    console.out << "recorded " << file << " (" << FormatLength(outcome.seconds) << ")" << std::endl;
   }
   return true;
+}
+
+// The run's last line: what was recorded, what was there already, what failed.
+std::string TallyLine(const Tally& tally) {
+  std::string line = "recorded " + std::to_string(tally.recorded) + ", there already " +
+                     std::to_string(tally.there) + ", failed " +
+                     std::to_string(tally.failed.size());
+  for (size_t i = 0; i < tally.failed.size(); ++i) line += (i == 0 ? ": " : ", ") + tally.failed[i];
+  if (tally.seriesUnread > 0) {
+    line += "; " + std::to_string(tally.seriesUnread) + " series could not be read";
+  }
+  return line;
 }
 
 }  // namespace
@@ -179,11 +312,12 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
   std::optional<std::vector<catalogue::KeywordPattern>> patterns =
       CompileKeywords(keywords, console.messages);
   if (!patterns) return kBadUsage;
-  std::optional<RecordTools> tools;
+  RecordTools tools;
   if (!options.dryRun) {
-    tools = FindTools(surroundings, console.messages);
-    if (!tools) return kFailed;
-    tools->stallLimit = options.stallLimit;
+    std::optional<RecordTools> found = FindTools(surroundings, console.messages);
+    if (!found) return kFailed;
+    tools = std::move(*found);
+    tools.stallLimit = options.stallLimit;
   }
   try {
     // A dry run changes nothing, so it needs no lock.
@@ -194,19 +328,24 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
       lock.emplace(LockHistory(surroundings.historyFolder, console.messages));
     }
     History history(surroundings.historyFolder / "history.jsonl");
+    RememberedEpisodes remembered(surroundings.historyFolder / "remembered.jsonl");
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
+    Tally tally;
     bool failed = false;
-    const std::vector<PlannedEpisode> planned =
-        Plan(*patterns, options.all, source, history, console.messages, failed);
-    if (planned.empty()) console.out << "nothing new to record" << std::endl;
+    const std::vector<PlannedEpisode> planned = Plan(*patterns, options.choice, source, history,
+                                                     remembered, console.messages, tally, failed);
+    if (!options.dryRun && options.choice == EpisodeChoice::Daily) remembered.Save();
+    // Not after a failure: a run that could not see the catalogue does not know.
+    if (planned.empty() && !failed) console.out << "nothing new to record" << std::endl;
+    Run run{options, tools, source, history, remembered, console, tally};
     const size_t known = history.Entries().size();
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {
+        const auto target = ChooseRecordingTarget(options.folder, item.episode, history.Entries());
         console.out << "would record " << item.episode.title << " ("
                     << FormatLength(item.episode.seconds.value_or(0)) << ") to "
-                    << RecordingPath(options.folder, item.episode.title).string() << std::endl;
-      } else if (int endedBy = 0;
-                 !RecordPlanned(item, *tools, options.folder, history, console, endedBy)) {
+                    << (target ? platform::PathToUtf8(target->file) : "no free name") << std::endl;
+      } else if (int endedBy = 0; !RecordPlanned(item, run, endedBy)) {
         failed = true;
         // ffmpeg has ended and its file is gone: now this run ends as it was told.
         if (endedBy != 0) {
@@ -219,6 +358,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
         !RefreshFeed(options.folder, history.Entries(), console)) {
       failed = true;
     }
+    if (!options.dryRun) console.out << TallyLine(tally) << std::endl;
     return failed ? kFailed : kDone;
   } catch (const CatalogueError& error) {
     console.messages.ShowMessage(error.what());

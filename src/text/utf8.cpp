@@ -78,4 +78,27 @@ std::string ValidUtf8(std::string_view bytes) {
   return text;
 }
 
+std::string_view LeadingBytes(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t end = maxBytes;
+  while (end > 0 && IsContinuation(static_cast<unsigned char>(text[end]))) --end;
+  return text.substr(0, end);
+}
+
+std::string_view TrailingBytes(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t start = text.size() - maxBytes;
+  while (start < text.size() && IsContinuation(static_cast<unsigned char>(text[start]))) ++start;
+  return text.substr(start);
+}
+
+std::string ShortenedInTheMiddle(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  if (maxBytes <= kCutMark.size()) return std::string(LeadingBytes(text, maxBytes));
+  const size_t kept = maxBytes - kCutMark.size();
+  const size_t start = kept / 3;
+  return std::string(LeadingBytes(text, start)) + std::string(kCutMark) +
+         std::string(TrailingBytes(text, kept - start));
+}
+
 }  // namespace text

@@ -14,4 +14,14 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // byte after it. This is how Qt's decoder reads UTF-8, which the program used before.
 std::string ValidUtf8(std::string_view bytes);
 
+// The longest start of text, at most maxBytes long, that ends on a character boundary.
+std::string_view LeadingBytes(std::string_view text, size_t maxBytes);
+// The longest end of text, at most maxBytes long, that starts on a character boundary.
+std::string_view TrailingBytes(std::string_view text, size_t maxBytes);
+// text when it is at most maxBytes long; else its start and its end joined by
+// kCutMark, at most maxBytes in all and cut on character boundaries, the end kept the
+// longer, where a message names its cause.
+inline constexpr std::string_view kCutMark = " \xE2\x80\xA6 ";  // " … "
+std::string ShortenedInTheMiddle(std::string_view text, size_t maxBytes);
+
 }  // namespace text
