@@ -130,14 +130,17 @@ build_curl() {
 # (screen readers reach the window through UI Automation). Every other module is
 # off. OpenGL is off through INPUT_opengl, which also turns off the dynamic OpenGL
 # that the windows platform otherwise keeps (FEATURE_opengl=OFF alone leaves it
-# half on and the platform does not compile); widgets draw with GDI.
+# half on and the platform does not compile); widgets draw with GDI. Direct2D 1.1
+# is off, which leaves out the direct2d platform (a second build of the windows
+# one); Direct2D itself stays, since Qt 6.4 builds its DirectWrite font engine only
+# with it and the windows platform needs that engine.
 # Debian's source lacks 3rdparty/wintab (tablets) and zlib comes from mingw's zlib1.dll.
 build_qtbase() {
   cmake_build qt6-base -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_zstd=OFF -DFEATURE_system_zlib=ON \
     -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
 }
