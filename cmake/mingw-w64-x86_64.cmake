@@ -15,3 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# A prefix of Windows libraries named in CMAKE_PREFIX_PATH (such as the one
+# scripts/build-windows-deps.sh makes) is a root of the search as well.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+# pkg-config reads the .pc files of those roots only, never the build machine's.
+set(ONDOLIN_PKG_CONFIG_DIRS ${CMAKE_FIND_ROOT_PATH})
+list(TRANSFORM ONDOLIN_PKG_CONFIG_DIRS APPEND /lib/pkgconfig)
+list(JOIN ONDOLIN_PKG_CONFIG_DIRS : ONDOLIN_PKG_CONFIG_LIBDIR)
+set(ENV{PKG_CONFIG_LIBDIR} "${ONDOLIN_PKG_CONFIG_LIBDIR}")
