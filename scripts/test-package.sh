@@ -47,7 +47,7 @@ done
 
 echo "== the unpacked recorder's help is its manual page's"
 "$root/usr/bin/ondolin-record" --help >"$work/help.txt"
-zcat "$root/usr/share/man/man1/ondolin-record.1.gz" | man -l - 2>/dev/null | tr -s ' \n' ' ' >"$work/man.txt"
+zcat "$root/usr/share/man/man1/ondolin-record.1.gz" | man --no-hyphenation -l - 2>/dev/null | tr -s ' \n' ' ' >"$work/man.txt"
 while read -r word; do
   grep -qF -- "$word" "$work/man.txt" || fail "the manual page lacks '$word' of --help"
 done < <(tr -s ' \n' '\n' <"$work/help.txt" | grep -E '^(--|[A-Z]{4,})' | sort -u)
