@@ -338,7 +338,6 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     // Not after a failure: a run that could not see the catalogue does not know.
     if (planned.empty() && !failed) console.out << "nothing new to record" << std::endl;
     Run run{options, tools, source, history, remembered, console, tally};
-    const size_t known = history.Entries().size();
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {
         const auto target = ChooseRecordingTarget(options.folder, item.episode, history.Entries());
@@ -354,8 +353,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
         }
       }
     }
-    if (history.Entries().size() > known &&
-        !RefreshFeed(options.folder, history.Entries(), console)) {
+    if (tally.recorded > 0 && !RefreshFeed(options.folder, history.Entries(), console)) {
       failed = true;
     }
     if (!options.dryRun) console.out << TallyLine(tally) << std::endl;
