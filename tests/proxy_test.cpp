@@ -1,7 +1,6 @@
 // Catalogue downloads go through the proxy that https_proxy (or HTTPS_PROXY) names,
 // as a CONNECT tunnel, unless no_proxy exempts the host.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
+#include "support/environment.h"
 #include "support/fault_tls_server.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
@@ -22,13 +22,13 @@ class ProxyEnvironment {
                                            "NO_PROXY",    "all_proxy",   "ALL_PROXY"};
   ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
     Clear();
-    for (const auto& [name, value] : values) setenv(name, value.c_str(), 1);
+    for (const auto& [name, value] : values) SetVariable(name, value);
   }
   ~ProxyEnvironment() { Clear(); }
 
  private:
   static void Clear() {
-    for (const char* name : kNames) unsetenv(name);
+    for (const char* name : kNames) UnsetVariable(name);
   }
 };
 

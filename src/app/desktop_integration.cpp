@@ -19,6 +19,12 @@ DesktopBuses ConnectDesktopBuses() {
   return buses;
 }
 
+DesktopPlace ConnectDesktop() {
+  return [buses = ConnectDesktopBuses()](WindowCommands& window) {
+    return std::unique_ptr<WindowListener>(std::make_unique<DesktopIntegration>(window, buses));
+  };
+}
+
 DesktopIntegration::DesktopIntegration(WindowCommands& window, const DesktopBuses& buses)
     : window_(window) {
   if (buses.session) {

@@ -8,10 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/desktop_place.h"
 #include "app/recording_notifier.h"
 #include "app/sleep_inhibitor.h"
-#include "app/window_commands.h"
-#include "app/window_listener.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/benchmark_report.h"
-#include "app/desktop_integration.h"
+#include "app/desktop_place.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "app/window_look.h"
@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   return app::RunOndolin(application, messages,
                          app::StartupOptions{std::filesystem::current_path(),
                                              settings::FixedFfmpegFolder(), userFolders},
-                         app::ConnectDesktopBuses());
+                         app::ConnectDesktop());
 }

@@ -16,7 +16,7 @@ std::filesystem::path EnterUserFolders() {
 }
 
 int RunOndolin(QApplication& application, messages::MessageBoxes& messages,
-               const StartupOptions& options, const DesktopBuses& buses) {
+               const StartupOptions& options, const DesktopPlace& desktop) {
   ModuleState state;
   bool endRequested = false;
   std::unique_ptr<TForm1> window;
@@ -36,7 +36,7 @@ int RunOndolin(QApplication& application, messages::MessageBoxes& messages,
     messages.ShowError({});
     return 0;
   }
-  const DesktopIntegration desktop(*window, buses);
+  const std::unique_ptr<WindowListener> place = desktop ? desktop(*window) : nullptr;
   window->show();
   // The end request takes effect once the message loop runs.
   if (endRequested) QTimer::singleShot(0, &application, &QCoreApplication::quit);

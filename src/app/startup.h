@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "app/desktop_integration.h"
+#include "app/desktop_place.h"
 #include "messages/message_boxes.h"
 
 namespace app {
@@ -22,10 +22,10 @@ std::filesystem::path EnterUserFolders();
 
 // Creates the window (running its start-up steps), shows it and runs the message
 // loop until the window is closed or the program is asked to end; the window has
-// its place on the desktop (media controls, sleep inhibitor, notifications) on the
-// buses given. An error that escapes the window's construction is shown with the
+// the place on the desktop (media controls, sleep inhibitor, notifications) that
+// desktop makes, if any. An error that escapes the window's construction is shown with the
 // general error display and the window is never shown. Always returns 0.
 int RunOndolin(QApplication& application, messages::MessageBoxes& messages,
-               const StartupOptions& options, const DesktopBuses& buses = {});
+               const StartupOptions& options, const DesktopPlace& desktop = {});
 
 }  // namespace app

@@ -197,6 +197,10 @@ void* HttpClient::EnsureHandle() {
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, tlsOnly12);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Windows' TLS asks whether a certificate was revoked, and refuses the server when
+  // its authority publishes no answer, as a private one may not: the check is kept
+  // wherever the answer exists. Other TLS libraries do not look at this option.
+  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_REVOKE_BEST_EFFORT});
   // libcurl reads its own built-in bundle, not OpenSSL's variables: pass them on.
   const char* certFile = std::getenv("SSL_CERT_FILE");
   const char* certDir = std::getenv("SSL_CERT_DIR");

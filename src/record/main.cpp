@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "platform/code_page.h"
+#include "platform/command_line.h"
 #include "platform/program_output.h"
 #include "record/commands.h"
 #include "record/feed_command.h"
@@ -90,12 +92,13 @@ std::optional<Number> NumberOf(std::string_view text) {
 }
 
 // Reads the options each command takes; "--" ends the options.
-std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
+std::optional<std::string> Parse(const std::vector<std::string>& argv, Arguments& arguments) {
+  const size_t argc = argv.size();
   arguments.command = argv[1];
   const bool recording = arguments.command == "record";
   const bool feeding = arguments.command == "feed";
   bool optionsEnded = false;
-  for (int i = 2; i < argc; ++i) {
+  for (size_t i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (optionsEnded || !argument.starts_with("-")) {
       arguments.values.emplace_back(argument);
@@ -112,7 +115,8 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
     } else if (argument == "--dry-run" && recording) {
       arguments.record.dryRun = true;
     } else if (argument == "--dir" && (recording || feeding) && i + 1 < argc) {
-      (recording ? arguments.record.folder : arguments.feed.folder) = argv[++i];
+      (recording ? arguments.record.folder : arguments.feed.folder) =
+          platform::PathFromUtf8(argv[++i]);
     } else if (argument == "--base-url" && feeding && i + 1 < argc) {
       arguments.feed.baseUrl = argv[++i];
     } else if (argument == "--stall-timeout" && recording && i + 1 < argc) {
@@ -141,13 +145,15 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage("no command given");
-  if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+  platform::ShowUtf8OnConsole();
+  const std::vector<std::string> commandLine = platform::CommandLineArguments(argc, argv);
+  if (commandLine.size() < 2) return Usage("no command given");
+  if (commandLine[1] == "--help" || commandLine[1] == "-h") {
     std::cout << kHelp;
     return record::kDone;
   }
   Arguments arguments;
-  if (const auto problem = Parse(argc, argv, arguments)) return Usage(*problem);
+  if (const auto problem = Parse(commandLine, arguments)) return Usage(*problem);
 
   record::PrintedMessages messages(std::cerr);
   record::Console console{std::cout, messages, platform::StandardOutputIsTerminal()};

@@ -11,8 +11,12 @@
 // A fake libvlc folder: "full", or "without_<function>" for one that lacks it.
 std::string FakeVlcFolder(const std::string& variant);
 
-// Registers folder as VLC's install folder in the machine settings under
-// configFolder (the folder that $XDG_CONFIG_DIRS names).
+// Makes configFolder the place of the machine settings where the system keeps them
+// in files (the folder that $XDG_CONFIG_DIRS names); Windows keeps them in the
+// registry, which is the test run's own.
+void UseMachineSettingsFolder(const TempFolder& configFolder);
+// Registers folder as VLC's install folder in the machine settings (under
+// configFolder where they are files).
 void RegisterVlcFolder(const TempFolder& configFolder, const std::string& folder);
 
 // Points the fake libraries at a log file of its own while it lives.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <cstdlib>
+
+#include "support/environment.h"
+#include "support/fake_vlc.h"
 
 CatalogueServiceProcess* WindowTest::service_ = nullptr;
 TempFolder* WindowTest::xdg_ = nullptr;
@@ -11,9 +13,9 @@ TempFolder* WindowTest::xdg_ = nullptr;
 void WindowTest::SetUpTestSuite() {
   service_ = new CatalogueServiceProcess();
   xdg_ = new TempFolder();
-  xdg_->Write("VideoLAN/VLC.conf", "[General]\nInstallDir=/opt/vlc\n");
-  setenv("XDG_CONFIG_DIRS", xdg_->Path().c_str(), 1);
-  setenv("SSL_CERT_FILE", CatalogueServiceProcess::CaFile().c_str(), 1);
+  UseMachineSettingsFolder(*xdg_);
+  RegisterVlcFolder(*xdg_, "/opt/vlc");
+  SetVariable("SSL_CERT_FILE", CatalogueServiceProcess::CaFile());
 }
 
 void WindowTest::TearDownTestSuite() {
