@@ -1,6 +1,9 @@
 #include "platform/command_line.h"
 
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include "platform/windows_text.h"
 
