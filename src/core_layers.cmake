@@ -1,6 +1,5 @@
-# The layers of the core that need neither libcurl, PCRE2 nor Qt, shared by the whole
-# program's build (src/CMakeLists.txt) and the Windows build of the core
-# (windows/CMakeLists.txt), so both make the same libraries from the same files:
+# The layers of the core that need neither libcurl, PCRE2 nor Qt, and the function
+# that makes every layer (src/CMakeLists.txt makes the rest with it):
 #   text < platform, messages < documents < settings < playback
 # Needs RAPIDJSON_INCLUDE_DIR.
 set(ONDOLIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
