@@ -1,60 +1,38 @@
 #include "support/catalogue_service_process.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/code_page.h"
+
 CatalogueServiceProcess::CatalogueServiceProcess(const std::filesystem::path& streams, bool ipv6)
     : hostName_(ipv6 ? "[::1]" : "localhost") {
-  std::vector<std::string> arguments = {ONDOLIN_SERVICE_BINARY,
-                                        "--address",
-                                        ipv6 ? "::1" : "127.0.0.1",
-                                        "--port",
-                                        "0",
-                                        "--data",
-                                        data_.Path().string(),
-                                        "--certs",
-                                        ONDOLIN_CERT_DIR,
-                                        "--request-log",
-                                        (logFolder_.Path() / "requests.jsonl").string()};
+  std::vector<std::string> command = {ONDOLIN_SERVICE_BINARY,
+                                      "--address",
+                                      ipv6 ? "::1" : "127.0.0.1",
+                                      "--port",
+                                      "0",
+                                      "--data",
+                                      LinuxPath(data_.Path()),
+                                      "--certs",
+                                      ONDOLIN_CERT_DIR,
+                                      "--request-log",
+                                      LinuxPath(logFolder_.Path() / "requests.jsonl")};
   if (!streams.empty()) {
-    std::filesystem::create_directory_symlink(streams, data_.Path() / "streams");
-    arguments.insert(arguments.end(), {"--stream-port", "0"});
+    streams_.emplace(streams, data_.Path() / "streams");
+    command.insert(command.end(), {"--stream-port", "0"});
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int output[2];
-  if (pipe(output) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(output[1], STDOUT_FILENO);
-    close(output[0]);
-    close(output[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(output[1]);
-  FILE* stream = fdopen(output[0], "r");
-  char line[256] = {};
+  program_.emplace(command);
+  const std::optional<std::string> line = program_->ReadLine();
   // "listening on https://localhost:N", and " (streams on http://127.0.0.1:M)"
   const std::string listening = "listening on https://" + hostName_ + ":";
-  const bool started = std::fgets(line, sizeof line, stream) != nullptr &&
-                       std::string_view(line).starts_with(listening) &&
-                       std::sscanf(line + listening.size(), "%d (streams on http://127.0.0.1:%d",
-                                   &port_, &streamPort_) >= (streams.empty() ? 1 : 2);
-  std::fclose(stream);
+  const bool started =
+      line && line->starts_with(listening) &&
+      std::sscanf(line->c_str() + listening.size(), "%d (streams on http://127.0.0.1:%d", &port_,
+                  &streamPort_) >= (streams.empty() ? 1 : 2);
   if (!started) throw std::runtime_error("the catalogue service did not start");
-}
-
-CatalogueServiceProcess::~CatalogueServiceProcess() {
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
 }
 
 void CatalogueServiceProcess::SetDocument(const std::string& name, std::string_view body,
@@ -70,6 +48,7 @@ void CatalogueServiceProcess::SetDocument(const std::string& name, std::string_v
 
 void CatalogueServiceProcess::ClearDocuments() {
   for (const auto& entry : std::filesystem::directory_iterator(data_.Path())) {
+    if (streams_ && entry.path() == streams_->Path()) continue;  // not a document
     std::filesystem::remove_all(entry.path());
   }
 }
@@ -85,7 +64,7 @@ bool CatalogueServiceProcess::KeepsConnectionFrom(int clientPort) const {
   // The system's table of IPv4 connections: after a heading, one line per socket,
   // "slot: local_address:port remote_address:port state ...", in hexadecimal;
   // state 01 is established.
-  std::ifstream table("/proc/net/tcp");
+  std::ifstream table(LocalPath("/proc/net/tcp"));
   std::string line;
   std::getline(table, line);
   while (std::getline(table, line)) {
@@ -101,4 +80,6 @@ bool CatalogueServiceProcess::KeepsConnectionFrom(int clientPort) const {
   return false;
 }
 
-std::string CatalogueServiceProcess::CaFile() { return std::string(ONDOLIN_CERT_DIR) + "/ca.pem"; }
+std::string CatalogueServiceProcess::CaFile() {
+  return platform::PathToUtf8(LocalPath(std::string(ONDOLIN_CERT_DIR) + "/ca.pem"));
+}

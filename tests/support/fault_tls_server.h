@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "support/helper_program.h"
+
 // tests/support/fault_tls_server.py, running for the lifetime of this object: TLS
 // listeners on loopback that misbehave on purpose, one fault per listener (bad
 // certificates, old TLS, no TLS at all) or, on the "good" listener, per path; and
@@ -10,17 +12,14 @@
 // a line "CONNECT host:port" of proxyLog.
 class FaultTlsServer {
  public:
+  // proxyLog: a file's path (UTF-8), or empty for no log.
   explicit FaultTlsServer(const std::string& proxyLog = "");
-  ~FaultTlsServer();
-  FaultTlsServer(const FaultTlsServer&) = delete;
-  FaultTlsServer& operator=(const FaultTlsServer&) = delete;
 
   // "https://localhost:<port of listener><path>"
   std::string Address(const std::string& listener, const std::string& path) const;
   int Port(const std::string& listener) const { return ports_.at(listener); }
 
  private:
+  HelperProgram program_;
   std::map<std::string, int> ports_;
-  int pid_ = -1;
-  int input_ = -1;  // the server's standard input: it ends when this closes
 };
