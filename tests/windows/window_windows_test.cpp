@@ -130,8 +130,10 @@ TEST_F(WindowsWindowTest, OpeningASeriesListsItsEpisodesAndAStartShowsTheBroadca
                                   QStringLiteral("第2回 \"特集\" 7月20日(日)放送")}));
   Start(form_->RadioButton1, 1);
   EXPECT_EQ(form_->Label2->text(), QStringLiteral("3000"));
-  EXPECT_EQ(form_->Label4->text(), QStringLiteral("50:00"));
   EXPECT_EQ(form_->ProgressBar1->Max(), 3000);
+  form_->Timer1Timer();
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("2999"));
+  EXPECT_EQ(form_->Label4->text(), QStringLiteral("49:59"));
 }
 
 TEST_F(WindowsWindowTest, TheFirstKeywordOpensTheSingleMatchAndPlaysItsLastEpisode) {
