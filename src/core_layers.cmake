@@ -39,7 +39,8 @@ if(WIN32)
   ondolin_layer(platform BELOW text
     SOURCES code_page_windows.cpp debug_output_windows.cpp clock_windows.cpp
             machine_settings_windows.cpp modules_windows.cpp processes_windows.cpp
-            files_windows.cpp sockets_windows.cpp program_places_windows.cpp)
+            program_output_windows.cpp files_windows.cpp sockets_windows.cpp
+            program_places_windows.cpp)
   target_link_libraries(ondolin_platform PRIVATE ws2_32 shell32 advapi32)
 else()
   ondolin_layer(platform BELOW text

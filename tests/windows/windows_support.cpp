@@ -117,6 +117,10 @@ VlcRegistrationKeeper::~VlcRegistrationKeeper() {
   }
 }
 
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 HelperProcess::HelperProcess(const std::wstring& program, const std::vector<std::string>& arguments,
                              unsigned long creationFlags) {
   const fs::path file = ProgramFolder() / (program + L".exe");
@@ -154,6 +158,15 @@ void HelperProcess::Kill() const {
     TerminateProcess(process_, 9);
     WaitForSingleObject(process_, INFINITE);
   }
+}
+
+std::optional<std::string> WaitForFile(const fs::path& file, unsigned long milliseconds) {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() >= end) return std::nullopt;
+    Sleep(20);
+  }
+  return ReadFile(file);
 }
 
 Echo ReadEcho(const fs::path& file) {

@@ -39,6 +39,9 @@ class VlcRegistrationKeeper {
   std::optional<std::wstring> kept_[2];  // the 64-bit and the 32-bit view's InstallDir
 };
 
+// Whether these tests run under Wine rather than on Windows itself.
+bool RunningUnderWine();
+
 // A helper program of the test's folder, started with Windows' own call with its
 // arguments joined as the C runtime splits them, and the creation flags (a hidden
 // window); killed, if it still runs, when the object goes.
@@ -61,6 +64,11 @@ class HelperProcess {
   void* process_ = nullptr;
   unsigned long id_ = 0;
 };
+
+// The file's content once it exists, read within the time given; none when it does
+// not appear.
+std::optional<std::string> WaitForFile(const std::filesystem::path& file,
+                                       unsigned long milliseconds);
 
 // What argument_echo wrote: the show state it was started with and its arguments.
 struct Echo {
