@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/program_output.h"
+#include "platform/user_places.h"
 #include "record/commands.h"
 #include "record/feed_command.h"
 #include "record/history.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   record::Surroundings surroundings{
       std::filesystem::current_path(), settings::FixedFfmpegFolder(), {}};
   try {
-    surroundings.historyFolder = settings::FindDataFolder();
+    surroundings.historyFolder = platform::UserDataPlace();
     if (arguments.userFolders) {
       const settings::UserFolders folders = settings::MakeUserFolders();
       surroundings.workingFolder = folders.settings;
