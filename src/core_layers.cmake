@@ -40,14 +40,14 @@ if(WIN32)
     SOURCES code_page_windows.cpp debug_output_windows.cpp clock_windows.cpp
             machine_settings_windows.cpp modules_windows.cpp processes_windows.cpp
             program_output_windows.cpp files_windows.cpp sockets_windows.cpp
-            program_places_windows.cpp user_places_windows.cpp)
-  target_link_libraries(ondolin_platform PRIVATE ws2_32 shell32 advapi32 ole32)
+            program_places_windows.cpp user_places_windows.cpp system_proxy_windows.cpp)
+  target_link_libraries(ondolin_platform PRIVATE ws2_32 shell32 advapi32 ole32 winhttp)
 else()
   ondolin_layer(platform BELOW text
     SOURCES code_page_linux.cpp debug_output_linux.cpp clock_linux.cpp
             machine_settings_linux.cpp modules_linux.cpp processes_linux.cpp
             program_output_linux.cpp files_linux.cpp sockets_linux.cpp
-            program_places_linux.cpp user_places_linux.cpp)
+            program_places_linux.cpp user_places_linux.cpp system_proxy_linux.cpp)
 endif()
 target_link_libraries(ondolin_platform PRIVATE ${CMAKE_DL_LIBS})
 
