@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xdg_user_dirs_linux.h"
 #include "settings/local_settings.h"
 #include "settings/text_file.h"
-#include "settings/user_folders.h"
 #include "fuzz_checks.h"
 #include "support/temp_folder.h"
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   RequireUtf8(settings::ReadCatalogueHost(folder.Path()), "The catalogue host");
   const std::string userDirs = settings::ReadUtf8TextHead(file, settings::kMaxKeywordBytes).text;
-  if (const auto music = settings::UserDirectory(userDirs, "XDG_MUSIC_DIR", "/home/h")) {
+  if (const auto music = platform::UserDirectory(userDirs, "XDG_MUSIC_DIR", "/home/h")) {
     if (!music->starts_with('/')) {
       std::fprintf(stderr, "The music folder is not absolute\n");
       std::abort();

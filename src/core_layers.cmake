@@ -34,18 +34,17 @@ endfunction()
 
 ondolin_layer(text SOURCES utf8.cpp utf16.cpp)
 
+# Each service of the platform layer has one source file per system.
+set(platform_services code_page debug_output clock machine_settings modules processes
+    program_output files sockets program_places command_line user_places system_proxy)
 if(WIN32)
-  ondolin_layer(platform BELOW text
-    SOURCES code_page_windows.cpp debug_output_windows.cpp clock_windows.cpp
-            machine_settings_windows.cpp modules_windows.cpp processes_windows.cpp
-            sockets_windows.cpp program_places_windows.cpp command_line_windows.cpp)
-  target_link_libraries(ondolin_platform PRIVATE ws2_32 shell32 advapi32)
+  list(TRANSFORM platform_services APPEND _windows.cpp)
 else()
-  ondolin_layer(platform BELOW text
-    SOURCES code_page_linux.cpp debug_output_linux.cpp clock_linux.cpp
-            machine_settings_linux.cpp modules_linux.cpp processes_linux.cpp
-            program_output_linux.cpp files_linux.cpp sockets_linux.cpp
-            program_places_linux.cpp command_line_linux.cpp)
+  list(TRANSFORM platform_services APPEND _linux.cpp)
+endif()
+ondolin_layer(platform BELOW text SOURCES ${platform_services})
+if(WIN32)
+  target_link_libraries(ondolin_platform PRIVATE ws2_32 shell32 advapi32 ole32 winhttp)
 endif()
 target_link_libraries(ondolin_platform PRIVATE ${CMAKE_DL_LIBS})
 

@@ -8,8 +8,9 @@
 namespace platform {
 
 // Replaces the file at path with bytes in one step: a temporary file beside it,
-// flushed to disk, renamed over path, and the folder flushed, so that a crash
-// leaves either the old or the new content. Throws std::system_error.
+// flushed to disk, renamed over path, and the folder flushed (on Windows, which
+// flushes no folder, the rename written through), so that a crash leaves either
+// the old or the new content. Throws std::system_error, with nothing left behind.
 void ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames the file at from to to unless something is there already: false, with

@@ -9,6 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/program_output.h"
+#include "platform/user_places.h"
 #include "record/commands.h"
 #include "record/feed_command.h"
 #include "record/history.h"
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
   record::Surroundings surroundings{
       std::filesystem::current_path(), settings::FixedFfmpegFolder(), {}};
   try {
-    surroundings.historyFolder = settings::FindDataFolder();
+    surroundings.historyFolder = platform::UserDataPlace();
     if (arguments.userFolders) {
       const settings::UserFolders folders = settings::MakeUserFolders();
       surroundings.workingFolder = folders.settings;

@@ -117,6 +117,58 @@ VlcRegistrationKeeper::~VlcRegistrationKeeper() {
   }
 }
 
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+HelperProcess::HelperProcess(const std::wstring& program, const std::vector<std::string>& arguments,
+                             unsigned long creationFlags) {
+  const fs::path file = ProgramFolder() / (program + L".exe");
+  std::wstring commandLine =
+      L"\"" + file.wstring() + L"\" " + Wide(playback::JoinArguments(arguments));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
+                      nullptr, nullptr, &startup, &process)) {
+    return;
+  }
+  CloseHandle(process.hThread);
+  process_ = process.hProcess;
+  id_ = process.dwProcessId;
+}
+
+HelperProcess::~HelperProcess() {
+  if (process_ == nullptr) return;
+  Kill();
+  CloseHandle(process_);
+}
+
+std::optional<unsigned long> HelperProcess::Wait(unsigned long milliseconds) const {
+  if (WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process_, &exitCode);
+  return exitCode;
+}
+
+void HelperProcess::Kill() const {
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, INFINITE);
+  }
+}
+
+std::optional<std::string> WaitForFile(const fs::path& file, unsigned long milliseconds) {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() >= end) return std::nullopt;
+    Sleep(20);
+  }
+  return ReadFile(file);
+}
+
 Echo ReadEcho(const fs::path& file) {
   const std::string echo = ReadFile(file);
   const size_t lineEnd = echo.find('\n');

@@ -39,6 +39,37 @@ class VlcRegistrationKeeper {
   std::optional<std::wstring> kept_[2];  // the 64-bit and the 32-bit view's InstallDir
 };
 
+// Whether these tests run under Wine rather than on Windows itself.
+bool RunningUnderWine();
+
+// A helper program of the test's folder, started with Windows' own call with its
+// arguments joined as the C runtime splits them, and the creation flags (a hidden
+// window); killed, if it still runs, when the object goes.
+class HelperProcess {
+ public:
+  HelperProcess(const std::wstring& program, const std::vector<std::string>& arguments,
+                unsigned long creationFlags = 0);
+  ~HelperProcess();
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  unsigned long Id() const { return id_; }
+  void* Handle() const { return process_; }
+  // Its exit code once it ends within the time given; none while it runs.
+  std::optional<unsigned long> Wait(unsigned long milliseconds) const;
+  void Kill() const;
+
+ private:
+  void* process_ = nullptr;
+  unsigned long id_ = 0;
+};
+
+// The file's content once it exists, read within the time given; none when it does
+// not appear.
+std::optional<std::string> WaitForFile(const std::filesystem::path& file,
+                                       unsigned long milliseconds);
+
 // What argument_echo wrote: the show state it was started with and its arguments.
 struct Echo {
   int show = -2;  // -2 while the program has not written
