@@ -8,10 +8,20 @@
 
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
+#include "platform/system_proxy.h"
 
 namespace net {
 
 namespace {
+
+// Whether the environment names a proxy for https addresses, as libcurl reads it.
+bool EnvironmentNamesProxy() {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
 
 constexpr const char* kAccept =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -211,6 +221,12 @@ void* HttpClient::EnsureHandle() {
   }
   if (!caFile_ && certDir != nullptr && *certDir != '\0')
     curl_easy_setopt(curl, CURLOPT_CAPATH, certDir);
+  // libcurl reads the proxy from the environment only; where that names none, the
+  // system's own settings may (Windows keeps it there).
+  if (!EnvironmentNamesProxy()) {
+    if (const std::optional<std::string> proxy = platform::SystemHttpsProxy())
+      curl_easy_setopt(curl, CURLOPT_PROXY, ("http://" + *proxy).c_str());
+  }
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(limits_.connectTimeout.count()));
   // Less than a byte a second for the stall time: nothing is arriving.

@@ -1,7 +1,5 @@
 #include "support/allocation_count.h"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -19,7 +17,7 @@ std::atomic<size_t> peakBytes{0};
 void* operator new(size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
-  const size_t held = heldBytes += malloc_usable_size(block);
+  const size_t held = heldBytes += BlockSize(block);
   size_t peak = peakBytes;
   while (held > peak && !peakBytes.compare_exchange_weak(peak, held)) {
   }
@@ -27,7 +25,7 @@ void* operator new(size_t size) {
 }
 void operator delete(void* block) noexcept {
   if (block == nullptr) return;
-  heldBytes -= malloc_usable_size(block);
+  heldBytes -= BlockSize(block);
   std::free(block);
 }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }

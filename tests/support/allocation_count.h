@@ -10,3 +10,7 @@
 // The most memory call held at once through operator new beyond what was held
 // before it, on every thread.
 size_t PeakHeldDuring(const std::function<void()>& call);
+
+// The bytes a block from malloc really takes, as the C library tells
+// (allocation_count_<system>.cpp).
+size_t BlockSize(void* block);
