@@ -14,17 +14,10 @@
 #include <vector>
 
 #include "platform/program_output.h"
+#include "platform/windows_text.h"
 #include "playback/program_arguments.h"
 
 namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-  text.pop_back();  // the closing zero
-  return text;
-}
 
 // Written beside, then renamed: a reader never sees half of it.
 void WriteWhole(const std::filesystem::path& file, const std::string& text) {
@@ -43,21 +36,22 @@ int main() {
   const std::filesystem::path result = arguments[1];
   const std::filesystem::path ready = arguments[2];
   std::vector<std::string> programArguments;
-  for (int i = 4; i < count; ++i) programArguments.push_back(Utf8(arguments[i]));
+  for (int i = 4; i < count; ++i) programArguments.push_back(platform::Utf8FromWide(arguments[i]));
   // Ctrl+C reaches this program even when its starter's process group ignores it.
   SetConsoleCtrlHandler(nullptr, FALSE);
 
   std::string output;
   bool told = false;
-  const platform::ProgramEnd end = platform::RunProgramReadingOutput(
-      {Utf8(arguments[3]), programArguments, playback::JoinArguments(programArguments), true},
-      [&](std::string_view piece) {
-        output += piece;
-        if (!told && output.find('\n') != std::string::npos) {
-          WriteWhole(ready, output);
-          told = true;
-        }
-      });
+  const platform::ProgramEnd end =
+      platform::RunProgramReadingOutput({platform::Utf8FromWide(arguments[3]), programArguments,
+                                         playback::JoinArguments(programArguments), true},
+                                        [&](std::string_view piece) {
+                                          output += piece;
+                                          if (!told && output.find('\n') != std::string::npos) {
+                                            WriteWhole(ready, output);
+                                            told = true;
+                                          }
+                                        });
   WriteWhole(result, (end.exitCode ? std::to_string(*end.exitCode) : "none") + " " +
                          std::to_string(end.passedOn) + " " + std::to_string(end.silent));
   return 0;
