@@ -8,29 +8,12 @@
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
-#include "support/environment.h"
 #include "support/fault_tls_server.h"
+#include "support/proxy_environment.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// Sets the proxy variables for one test and takes every one of them away after.
-class ProxyEnvironment {
- public:
-  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "no_proxy",
-                                           "NO_PROXY",    "all_proxy",   "ALL_PROXY"};
-  ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-    Clear();
-    for (const auto& [name, value] : values) SetVariable(name, value);
-  }
-  ~ProxyEnvironment() { Clear(); }
-
- private:
-  static void Clear() {
-    for (const char* name : kNames) UnsetVariable(name);
-  }
-};
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream file(path);
