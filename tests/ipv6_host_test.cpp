@@ -38,7 +38,7 @@ TEST(Ipv6HostTest, DownloadsTheCatalogueAndASeriesFromIpv6Loopback) {
   for (const auto& c : cases) {
     RecordingMessages messages;
     EXPECT_EQ(catalogue::FetchDocument(client, c.address, messages), c.body) << c.address;
-    EXPECT_TRUE(messages.messages.empty()) << c.address;
+    EXPECT_EQ(messages.messages, std::vector<std::string>{}) << c.address;
   }
   const std::vector<std::string> requests = service.RequestLog();
   ASSERT_EQ(requests.size(), 2u);
