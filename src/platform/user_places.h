@@ -21,7 +21,8 @@ std::filesystem::path UserMusicPlace();
 
 // The program's own data, such as the recorder's history: $XDG_DATA_HOME/ondolin,
 // or ~/.local/share/ondolin when XDG_DATA_HOME is unset, empty or relative, on
-// Linux; %LOCALAPPDATA%\Ondolin, in the local application data, on Windows.
+// Linux; %LOCALAPPDATA%\Ondolin on Windows, or the local application data's known
+// folder when LOCALAPPDATA is unset or relative.
 std::filesystem::path UserDataPlace();
 
 }  // namespace platform
