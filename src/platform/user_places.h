@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -24,5 +25,14 @@ std::filesystem::path UserMusicPlace();
 // Linux; %LOCALAPPDATA%\Ondolin on Windows, or the local application data's known
 // folder when LOCALAPPDATA is unset or relative.
 std::filesystem::path UserDataPlace();
+
+// The three places as a user of this system reads them in a program's help: by the
+// variables and folders that choose them, not by this user's own folders.
+struct UserPlaceNames {
+  std::string_view settings;
+  std::string_view music;
+  std::string_view data;
+};
+UserPlaceNames DescribeUserPlaces();
 
 }  // namespace platform

@@ -51,4 +51,8 @@ std::filesystem::path UserDataPlace() {
   return ProgramFolderIn(L"LOCALAPPDATA", FOLDERID_LocalAppData, "local application data");
 }
 
+UserPlaceNames DescribeUserPlaces() {
+  return {"%APPDATA%\\Ondolin", "the Music folder's Ondolin folder", "%LOCALAPPDATA%\\Ondolin"};
+}
+
 }  // namespace platform

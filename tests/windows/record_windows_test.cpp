@@ -1,5 +1,5 @@
-// The recorder ended in the middle of a recording on Windows: its ffmpeg.exe, held in
-// the recorder's job object, ends with it.
+// The recorder on Windows: ended in the middle of a recording, its ffmpeg.exe, held
+// in the recorder's job object, ends with it; its help names the Windows folders.
 // clang-format off
 #include <windows.h>
 #include <tlhelp32.h>
@@ -63,6 +63,17 @@ TEST_F(RecorderEndTest, TakesItsFfmpegWithIt) {
       << "ffmpeg outlived the recorder";
   CloseHandle(ffmpegProcess);
   EXPECT_FALSE(fs::exists(work_.Path() / platform::PathFromUtf8("終わる番組 第1回.m4a")));
+}
+
+// The help names where a Windows user's files are, not the Linux folders.
+TEST(RecorderHelpTest, NamesTheWindowsFolders) {
+  const TempFolder work;
+  const RunResult help = FinishProgram(StartProgram(ONDOLIN_RECORD_BINARY, {"--help"}, work.Path(), {}));
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* place : {"%APPDATA%\\Ondolin", "%LOCALAPPDATA%\\Ondolin", "Music folder"}) {
+    EXPECT_NE(help.out.find(place), std::string::npos) << place << " in\n" << help.out;
+  }
+  EXPECT_EQ(help.out.find("XDG"), std::string::npos) << help.out;
 }
 
 }  // namespace
