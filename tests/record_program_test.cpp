@@ -22,7 +22,7 @@
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
-#include "support/recorder_process.h"
+#include "support/recorder_fixture.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
 #include "support/stream_server.h"
@@ -33,167 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 60'000;
-const std::string kShortSeries = "^Short Test Clips$";
-// The segments of a 40-second stream.
-const std::vector<std::string> kWholeStream{"s0/seg0000.ts", "s0/seg0001.ts", "s0/seg0002.ts",
-                                            "s0/seg0003.ts"};
-
-// The tag values ffprobe reads from a recording, by tag name.
-std::map<std::string, std::string> Tags(const fs::path& file) {
-  QProcess probe;
-  probe.start(
-      QStringLiteral("ffprobe"),
-      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-       QStringLiteral("format_tags"), QStringLiteral("-of"),
-       QStringLiteral("default=noprint_wrappers=1"), QString::fromStdString(file.string())});
-  probe.waitForFinished(kDeadlineMs);
-  std::map<std::string, std::string> tags;
-  std::istringstream lines(probe.readAllStandardOutput().toStdString());
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (line.starts_with("TAG:") && equals != std::string::npos) {
-      tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
-    }
-  }
-  return tags;
-}
-
-// A working folder whose cataloguehost.txt names a service that serves the demo
-// catalogue, its streams served by the same service, and a history of its own.
-class RecorderTest : public testing::Test {
- protected:
-  void SetUp() override { work_.Write("cataloguehost.txt", demo_.Service().Host()); }
-
-  // Starts program (ondolin-record unless told) with arguments.
-  QProcess* Start(const std::vector<std::string>& arguments,
-                  std::map<std::string, std::string> environment = {},
-                  const std::string& program = ONDOLIN_RECORD_BINARY) {
-    environment.try_emplace("SSL_CERT_FILE", CatalogueServiceProcess::CaFile());
-    environment.try_emplace("XDG_DATA_HOME", data_.Path().string());
-    return StartProgram(program, arguments, work_.Path(), environment);
-  }
-
-  static RunResult Finish(QProcess* process) { return FinishProgram(process); }
-
-  RunResult Record(const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& environment = {}) {
-    return Finish(Start(arguments, environment));
-  }
-
-  std::vector<record::HistoryEntry> History() const {
-    return record::ParseHistory(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"));
-  }
-
-  // Files in the working folder, hidden ones included.
-  std::set<std::string> WorkFiles() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_.Path())) {
-      names.insert(entry.path().filename().string());
-    }
-    names.erase("cataloguehost.txt");
-    names.erase("keys.txt");
-    return names;
-  }
-
-  // Whether a recording's temporary file appears in the working folder within 30 s.
-  bool AwaitTemporaryFile() const {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    for (;;) {
-      for (const auto& name : WorkFiles()) {
-        if (name.ends_with(".part.m4a")) return true;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  // A series of its own in the catalogue: one 40-second episode at streamUrl.
-  void AddSeries(const std::string& title, const std::string& streamUrl,
-                 const std::string& broadcastId =
-                     "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00") {
-    AddCorner(title, "T999");
-    SetEpisodes("T999", {{title + " 第1回", streamUrl, broadcastId}});
-  }
-
-  // A series in the new arrivals, with siteId and corner "99".
-  void AddCorner(const std::string& title, const std::string& siteId) {
-    std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
-    const std::string opening = "\"corners\": [";
-    corners.insert(corners.find(opening) + opening.size(),
-                   R"({"id": 999, "title": ")" + title +
-                       R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": ")" + siteId +
-                       R"(", "corner_site_id": "99"}, )");
-    demo_.Service().Data().Write("new_arrivals.json", corners);
-  }
-
-  struct Episode {
-    std::string title;
-    std::string streamUrl;
-    std::string broadcastId;
-  };
-
-  // The series document of siteId's corner "99".
-  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
-    std::string list;
-    for (const Episode& episode : episodes) {
-      list += std::string(list.empty() ? "" : ", ") + R"({"program_title": ")" + episode.title +
-              R"(", "onair_date": "2025年5月1日", "stream_url": ")" + episode.streamUrl +
-              R"(", "aa_contents_id": ")" + episode.broadcastId + R"("})";
-    }
-    demo_.Service().Data().Write("series/" + siteId + "_99.json",
-                                 R"({"episodes": [)" + list + "]}");
-  }
-
-  // The playlist streams/own.m3u8 over the segments listed.
-  std::string SetPlaylist(const std::vector<std::string>& segments) {
-    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
-    for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
-    demo_.Streams().Write("own.m3u8", playlist + "#EXT-X-ENDLIST\n");
-    return demo_.Service().StreamBase() + "/own.m3u8";
-  }
-
-  DemoCatalogueService demo_;
-  TempFolder work_;
-  TempFolder data_;  // XDG_DATA_HOME
-};
-
-TEST_F(RecorderTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
-  const RunResult first = Record({"record", kShortSeries});
-  ASSERT_EQ(first.exitCode, 0) << first.err;
-  const fs::path file = work_.Path() / "Short Test Clips 第3回.m4a";
-  // Not a terminal: plain lines, no live bar.
-  EXPECT_EQ(first.out,
-            "recording Short Test Clips 第3回 (0:40) to ./Short Test Clips 第3回.m4a\n"
-            "recorded " +
-                file.string() +
-                " (0:40)\n"
-                "recorded 1, there already 0, failed 0\n");
-  EXPECT_EQ(WorkFiles(), std::set<std::string>{file.filename().string()});
-  const auto tags = Tags(file);
-  EXPECT_EQ(tags.at("title"), "Short Test Clips 第3回");
-  EXPECT_EQ(tags.at("album"), "Short Test Clips");
-  EXPECT_EQ(tags.at("date"), "2025-05-15");
-  EXPECT_EQ(tags.at("comment"), "2025年5月15日(木)午前9:00放送");
-  EXPECT_NE(tags.at("episode_id").find("2025-05-15T09:00:00+09:00_2025-05-15T09:00:40+09:00"),
-            std::string::npos);
-
-  const auto history = History();
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].file, file.string());
-  EXPECT_NEAR(history[0].seconds, 40, 1);
-  const auto written = fs::last_write_time(file);
-
-  const RunResult second = Record({"record", kShortSeries});
-  EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(second.out, "nothing new to record\nrecorded 0, there already 1, failed 0\n");
-  EXPECT_EQ(fs::last_write_time(file), written);
-  EXPECT_EQ(History().size(), 1u);
-
-  const RunResult listed = Record({"history"});
-  EXPECT_EQ(listed.exitCode, 0);
-  EXPECT_NE(listed.out.find(file.string()), std::string::npos) << listed.out;
-}
+class RecorderTest : public RecorderFixture {};
 
 TEST_F(RecorderTest, AllRecordsEveryEpisodeIntoTheFolderGiven) {
   const RunResult run = Record({"record", "--all", "--dir", "out", kShortSeries});
@@ -369,7 +209,7 @@ TEST_P(FailureTest, SaysWhatWentWrong) {
     environment[name] = folders.contains(value) ? folders.at(value) : value;
   }
   for (const auto& [name, text] : GetParam().files) work_.Write(name, text);
-  const fs::path historyFile = data_.Path() / "ondolin" / "history.jsonl";
+  const fs::path historyFile = HistoryFile();
   if (!GetParam().history.empty()) data_.Write("ondolin/history.jsonl", GetParam().history);
   if (!GetParam().broadcastId.empty()) {
     AddSeries("Own Clips", SetPlaylist(kWholeStream), GetParam().broadcastId);
@@ -548,33 +388,6 @@ TEST_F(RecorderTest, BothProgramsReachAServiceOnIpv6) {
   EXPECT_EQ(ipv6.RequestLog().size(), 2u);
 }
 
-// Ended by force in the middle of a recording (its stream stalls after two
-// segments), a run leaves the history as it was and nothing under the recording's
-// final name; the next run records it.
-TEST_F(RecorderTest, AKilledRunLeavesNoHalfWrittenFileOrHistory) {
-  ASSERT_EQ(Record({"record", kShortSeries}).exitCode, 0);
-  const std::string before = ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl");
-  const SilentListener silent;
-  AddSeries("Killed Clips",
-            SetPlaylist({kWholeStream[0], kWholeStream[1],
-                         "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
-
-  QProcess* running = Start({"record", "Killed Clips"});
-  ASSERT_TRUE(AwaitTemporaryFile()) << "the recording did not start";
-  kill(-static_cast<pid_t>(running->processId()), SIGKILL);
-  Finish(running);
-
-  EXPECT_EQ(ReadFileBytes(data_.Path() / "ondolin" / "history.jsonl"), before);
-  EXPECT_FALSE(fs::exists(work_.Path() / "Killed Clips 第1回.m4a"));
-
-  SetPlaylist(kWholeStream);
-  const RunResult again = Record({"record", "Killed Clips"});
-  EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(WorkFiles(),
-            (std::set<std::string>{"Short Test Clips 第3回.m4a", "Killed Clips 第1回.m4a"}));
-  EXPECT_EQ(History().size(), 2u);
-}
-
 // The ffmpeg processes whose parent is process.
 std::set<pid_t> FfmpegChildren(pid_t process) {
   std::set<pid_t> children;
@@ -692,22 +505,6 @@ INSTANTIATE_TEST_SUITE_P(
                              "Read-only file system", ""}),
     CaseName());
 
-TEST_F(RecorderTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
-  QProcess* first = Start({"record", "--all", kShortSeries});
-  QProcess* second = Start({"record", "--all", kShortSeries});
-  const RunResult runs[] = {Finish(first), Finish(second)};
-  for (const RunResult& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
-  const auto history = History();
-  std::set<std::string> broadcasts;
-  for (const auto& entry : history) broadcasts.insert(entry.key.broadcastId);
-  EXPECT_EQ(history.size(), 3u);
-  EXPECT_EQ(broadcasts.size(), 3u);
-  EXPECT_NE((runs[0].out + runs[1].out).find("nothing new to record"), std::string::npos);
-  EXPECT_NE((runs[0].err + runs[1].err)
-                .find("another ondolin-record run is recording; waiting for it to end"),
-            std::string::npos);
-}
-
 TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   const RunResult search = Record({"search", "--json", kShortSeries});
   EXPECT_EQ(search.exitCode, 0) << search.err;
@@ -744,7 +541,7 @@ void MakeTone(const fs::path& folder) {
        QStringLiteral("-hls_segment_filename"),
        QString::fromStdString((folder / "tone" / "seg%02d.ts").string()),
        QString::fromStdString((folder / "tone" / "index.m3u8").string())});
-  ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+  ASSERT_TRUE(ffmpeg.waitForFinished(kRecorderDeadlineMs));
   ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
 
@@ -782,14 +579,14 @@ TEST(PacketCheckTest, SeesTheGapTheContainerHides) {
          QString::fromStdString((folder.Path() / "local.m3u8").string()), QStringLiteral("-bsf"),
          QStringLiteral("aac_adtstoasc"), QStringLiteral("-c"), QStringLiteral("copy"),
          QString::fromStdString(recording.string())});
-    ASSERT_TRUE(ffmpeg.waitForFinished(kDeadlineMs));
+    ASSERT_TRUE(ffmpeg.waitForFinished(kRecorderDeadlineMs));
     QProcess ffprobe;
     QStringList arguments;
     for (const std::string& argument : record::ProbeArguments())
       arguments << QString::fromStdString(argument);
     ffprobe.start(QStringLiteral("ffprobe"),
                   arguments << QString::fromStdString(recording.string()));
-    ASSERT_TRUE(ffprobe.waitForFinished(kDeadlineMs));
+    ASSERT_TRUE(ffprobe.waitForFinished(kRecorderDeadlineMs));
     const auto probed = record::ParseProbeOutput(ffprobe.readAllStandardOutput().toStdString());
     ASSERT_TRUE(probed);
     EXPECT_NEAR(probed->seconds.value_or(0), 40, 0.5);

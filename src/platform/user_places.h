@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -21,7 +22,17 @@ std::filesystem::path UserMusicPlace();
 
 // The program's own data, such as the recorder's history: $XDG_DATA_HOME/ondolin,
 // or ~/.local/share/ondolin when XDG_DATA_HOME is unset, empty or relative, on
-// Linux; %LOCALAPPDATA%\Ondolin, in the local application data, on Windows.
+// Linux; %LOCALAPPDATA%\Ondolin on Windows, or the local application data's known
+// folder when LOCALAPPDATA is unset or relative.
 std::filesystem::path UserDataPlace();
+
+// The three places as a user of this system reads them in a program's help: by the
+// variables and folders that choose them, not by this user's own folders.
+struct UserPlaceNames {
+  std::string_view settings;
+  std::string_view music;
+  std::string_view data;
+};
+UserPlaceNames DescribeUserPlaces();
 
 }  // namespace platform

@@ -104,4 +104,10 @@ std::filesystem::path UserDataPlace() {
   return BaseFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share") / "ondolin";
 }
 
+UserPlaceNames DescribeUserPlaces() {
+  return {"$XDG_CONFIG_HOME/ondolin (~/.config/ondolin)",
+          "the music folder's Ondolin folder (~/Music/Ondolin)",
+          "$XDG_DATA_HOME/ondolin (~/.local/share/ondolin)"};
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,16 @@ std::filesystem::path ProgramFolderIn(const KNOWNFOLDERID& known, const char* kn
   return std::filesystem::path(folder) / L"Ondolin";
 }
 
+// The folder that the environment variable names, when it names an absolute one
+// (a program started with a variable of its own, as the tests do, keeps to it); the
+// known folder otherwise.
+std::filesystem::path ProgramFolderIn(const wchar_t* variable, const KNOWNFOLDERID& known,
+                                      const char* knownName) {
+  const wchar_t* value = _wgetenv(variable);
+  const std::filesystem::path named = value != nullptr ? value : L"";
+  return named.is_absolute() ? named / L"Ondolin" : ProgramFolderIn(known, knownName);
+}
+
 }  // namespace
 
 std::filesystem::path UserSettingsPlace() {
@@ -37,7 +48,11 @@ std::filesystem::path UserSettingsPlace() {
 std::filesystem::path UserMusicPlace() { return ProgramFolderIn(FOLDERID_Music, "Music"); }
 
 std::filesystem::path UserDataPlace() {
-  return ProgramFolderIn(FOLDERID_LocalAppData, "local application data");
+  return ProgramFolderIn(L"LOCALAPPDATA", FOLDERID_LocalAppData, "local application data");
+}
+
+UserPlaceNames DescribeUserPlaces() {
+  return {"%APPDATA%\\Ondolin", "the Music folder's Ondolin folder", "%LOCALAPPDATA%\\Ondolin"};
 }
 
 }  // namespace platform

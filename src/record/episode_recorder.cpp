@@ -18,8 +18,9 @@ namespace {
 // Where ffmpeg writes: hidden beside the target, named for this process, and
 // ending in .m4a so that ffmpeg picks the same container.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
-  return target.parent_path() / ("." + platform::PathToUtf8(target.stem()) + "." +
-                                 std::to_string(platform::CurrentProcessId()) + ".part.m4a");
+  return target.parent_path() /
+         platform::PathFromUtf8("." + platform::PathToUtf8(target.stem()) + "." +
+                                std::to_string(platform::CurrentProcessId()) + ".part.m4a");
 }
 
 // Temporary files for this target that runs ended by force have left: those whose

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/code_page.h"
 #include "platform/command_line.h"
@@ -57,17 +59,30 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       which feedbaseurl.txt there keeps.
 
 A keyword is a regular expression (PCRE). The working folder's cataloguehost.txt,
-ffmpegdir.txt and keys.txt are read as the window reads them; the history and
+ffmpegdir.txt and keys.txt are read as the window reads them. The history and
 what the daily run remembers (history.jsonl, remembered.jsonl) live in
-$XDG_DATA_HOME/ondolin (~/.local/share/ondolin). With --user-folders, after any
-command, the three files are read from $XDG_CONFIG_HOME/ondolin (~/.config/ondolin)
-and recordings and the feed go into the music folder's Ondolin folder
-(~/Music/Ondolin) unless --dir is given, as when the window is started from the
-application menu.
+  {data}
+With --user-folders, after any command, the three files are read from
+  {settings}
+and recordings and the feed go into
+  {music}
+unless --dir is given, as when the window is started from the application menu.
 Exit status: 0 when everything asked for was done, 1 when something failed (an
 episode not kept after its attempts, a catalogue document that could not be read
 or came with a status other than 2xx), 2 for bad usage.
 )";
+
+// The help with the user's places as this system names them.
+std::string HelpText() {
+  const platform::UserPlaceNames places = platform::DescribeUserPlaces();
+  std::string help(kHelp);
+  for (const auto& [mark, name] : {std::pair{std::string_view("{data}"), places.data},
+                                   {"{settings}", places.settings},
+                                   {"{music}", places.music}}) {
+    help.replace(help.find(mark), mark.size(), name);
+  }
+  return help;
+}
 
 struct Arguments {
   std::string command;
@@ -150,7 +165,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> commandLine = platform::CommandLineArguments(argc, argv);
   if (commandLine.size() < 2) return Usage("no command given");
   if (commandLine[1] == "--help" || commandLine[1] == "-h") {
-    std::cout << kHelp;
+    std::cout << HelpText();
     return record::kDone;
   }
   Arguments arguments;

@@ -12,15 +12,15 @@ std::string ReadFileBytes(const fs::path& file) {
   return bytes.str();
 }
 
-const TempFolder& DemoCatalogueService::LinkDemoStreams(const TempFolder& streams) {
-  for (const auto& tone : fs::directory_iterator(fs::path(ONDOLIN_DEMO_DIR) / "streams")) {
-    fs::create_directory_symlink(tone.path(), streams.Path() / tone.path().filename());
+const TempFolder& DemoCatalogueService::LinkDemoStreams() {
+  for (const auto& tone : fs::directory_iterator(LocalPath(ONDOLIN_DEMO_DIR) / "streams")) {
+    links_.emplace_back(tone.path(), streams_.Path() / tone.path().filename());
   }
-  return streams;
+  return streams_;
 }
 
-DemoCatalogueService::DemoCatalogueService() : service_(LinkDemoStreams(streams_).Path()) {
-  const fs::path demo = ONDOLIN_DEMO_DIR;
+DemoCatalogueService::DemoCatalogueService() : service_(LinkDemoStreams().Path()) {
+  const fs::path demo = LocalPath(ONDOLIN_DEMO_DIR);
   fs::copy(demo / "new_arrivals.json", service_.Data().Path());
   fs::copy(demo / "series", service_.Data().Path() / "series");
 }

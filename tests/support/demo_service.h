@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <list>
 #include <string>
 
 #include "support/catalogue_service_process.h"
@@ -11,8 +12,9 @@ std::string ReadFileBytes(const std::filesystem::path& file);
 
 // The build's demo catalogue, served by a service of its own: the documents copied
 // into its data folder (the service names its own stream port in them), and a
-// streams folder of its own in which the demo's streams are linked. Tests may add
-// documents (Service().Data()) and streams (Streams()).
+// streams folder of its own in which the demo's streams are linked (FolderLink,
+// which Wine would otherwise empty along with the folder). Tests may add documents
+// (Service().Data()) and streams (Streams()).
 class DemoCatalogueService {
  public:
   DemoCatalogueService();
@@ -21,8 +23,9 @@ class DemoCatalogueService {
   const TempFolder& Streams() const { return streams_; }
 
  private:
-  static const TempFolder& LinkDemoStreams(const TempFolder& streams);
+  const TempFolder& LinkDemoStreams();
 
   TempFolder streams_;
+  std::list<FolderLink> links_;  // in streams_, removed before it
   CatalogueServiceProcess service_;
 };

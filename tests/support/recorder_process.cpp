@@ -1,9 +1,8 @@
 #include "support/recorder_process.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <QStringList>
+
+#include "platform/code_page.h"
 
 QProcess* StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& workingFolder,
@@ -14,9 +13,8 @@ QProcess* StartProgram(const std::string& program, const std::vector<std::string
     variables.insert(QString::fromStdString(name), QString::fromStdString(value));
   }
   process->setProcessEnvironment(variables);
-  process->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-  // Its own process group, so that a test can end it together with its ffmpeg.
-  process->setChildProcessModifier([] { setpgid(0, 0); });
+  process->setWorkingDirectory(QString::fromStdString(platform::PathToUtf8(workingFolder)));
+  KeepInItsOwnGroup(*process);
   QStringList list;
   for (const std::string& argument : arguments) list << QString::fromStdString(argument);
   process->start(QString::fromStdString(program), list);
@@ -31,8 +29,7 @@ RunResult FinishProgram(QProcess* process) {
       process->state() == QProcess::NotRunning || process->waitForFinished(kRecorderDeadlineMs);
   RunResult run{finished ? process->exitCode() : -1, process->readAllStandardOutput().toStdString(),
                 process->readAllStandardError().toStdString()};
-  const auto group = static_cast<pid_t>(process->processId());
-  if (!finished && group > 0) kill(-group, SIGKILL);
+  if (!finished) KillWithItsGroup(*process);
   process->waitForFinished(kRecorderDeadlineMs);
   delete process;
   return run;

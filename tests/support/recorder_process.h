@@ -1,5 +1,5 @@
-// ondolin-record (or another program) run as a process of its own, in its own
-// process group, for the recorder's tests.
+// ondolin-record (or another program) run as a process of its own, for the
+// recorder's tests: on Linux in its own process group.
 #pragma once
 
 #include <QProcess>
@@ -26,3 +26,11 @@ QProcess* StartProgram(const std::string& program, const std::vector<std::string
 // Waits for process's end and deletes it; a process that outlives the deadline is
 // killed with its group, and gives the exit code -1.
 RunResult FinishProgram(QProcess* process);
+
+// Ends the process at once, with no word to it. On Linux its whole process group
+// goes with it; on Windows the process alone, and what it started only if it ends
+// that itself (the recorder's job object ends its ffmpeg).
+void KillWithItsGroup(QProcess& process);
+
+// Readies a start so that KillWithItsGroup reaches what the process starts.
+void KeepInItsOwnGroup(QProcess& process);

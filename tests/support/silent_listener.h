@@ -15,6 +15,6 @@ class SilentListener {
   bool HasConnection() const;
 
  private:
-  int socket_;
+  long long socket_;  // an int on Linux, a SOCKET on Windows
   int port_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/user_places.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -55,6 +56,26 @@ TEST(UserPlacesTest, AreTheOndolinFoldersInTheKnownFolders) {
   // Three places, not one folder for all.
   EXPECT_NE(cases[0].place, cases[2].place);
   EXPECT_NE(cases[0].place, cases[1].place);
+}
+
+// A program given LOCALAPPDATA of its own (a run with a history of its own) keeps to
+// it; a relative or empty one is no place and the known folder serves.
+TEST(UserPlacesTest, DataFollowsAnAbsoluteLocalAppData) {
+  const fs::path known = KnownFolder(FOLDERID_LocalAppData) / L"Ondolin";
+  const std::optional<std::string> kept = Variable("LOCALAPPDATA");
+  const struct {
+    const char* value;
+    fs::path place;
+  } cases[] = {
+      {"C:\\own data", L"C:\\own data\\Ondolin"},
+      {"own data", known},
+      {"", known},
+  };
+  for (const auto& c : cases) {
+    SetVariable("LOCALAPPDATA", c.value);
+    EXPECT_EQ(platform::UserDataPlace(), c.place) << c.value;
+  }
+  RestoreVariable("LOCALAPPDATA", kept);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "support/recorder_fixture.h"
+
+#include <QStringList>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "platform/code_page.h"
+#include "support/catalogue_service_process.h"
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Tags(const fs::path& file) {
+  QProcess probe;
+  probe.start(QString::fromStdString(FfprobeProgram()),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("format_tags"), QStringLiteral("-of"),
+               QStringLiteral("default=noprint_wrappers=1"),
+               QString::fromStdString(platform::PathToUtf8(file))});
+  probe.waitForFinished(kRecorderDeadlineMs);
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(probe.readAllStandardOutput().toStdString());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // ffprobe.exe ends its lines so
+    const size_t equals = line.find('=');
+    if (line.starts_with("TAG:") && equals != std::string::npos) {
+      tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
+    }
+  }
+  return tags;
+}
+
+RecorderFixture::RecorderFixture() { work_.Write("cataloguehost.txt", demo_.Service().Host()); }
+
+QProcess* RecorderFixture::Start(const std::vector<std::string>& arguments,
+                                 std::map<std::string, std::string> environment,
+                                 const std::string& program) {
+  environment.try_emplace("SSL_CERT_FILE", CatalogueServiceProcess::CaFile());
+  for (const auto& [name, value] : RecorderEnvironment(data_.Path())) {
+    environment.try_emplace(name, value);
+  }
+  return StartProgram(program, arguments, work_.Path(), environment);
+}
+
+fs::path RecorderFixture::HistoryFile() const {
+  return HistoryFolderIn(data_.Path()) / "history.jsonl";
+}
+
+std::vector<record::HistoryEntry> RecorderFixture::History() const {
+  return record::ParseHistory(ReadFileBytes(HistoryFile()));
+}
+
+std::set<std::string> RecorderFixture::WorkFiles() const {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(work_.Path())) {
+    names.insert(platform::PathToUtf8(entry.path().filename()));
+  }
+  names.erase("cataloguehost.txt");
+  names.erase("keys.txt");
+  return names;
+}
+
+bool RecorderFixture::AwaitTemporaryFile() const {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    for (const auto& name : WorkFiles()) {
+      if (name.ends_with(".part.m4a")) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void RecorderFixture::AddSeries(const std::string& title, const std::string& streamUrl,
+                                const std::string& broadcastId) {
+  AddCorner(title, "T999");
+  SetEpisodes("T999", {{title + " 第1回", streamUrl, broadcastId}});
+}
+
+void RecorderFixture::AddCorner(const std::string& title, const std::string& siteId) {
+  std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
+  const std::string opening = "\"corners\": [";
+  corners.insert(corners.find(opening) + opening.size(),
+                 R"({"id": 999, "title": ")" + title +
+                     R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": ")" + siteId +
+                     R"(", "corner_site_id": "99"}, )");
+  demo_.Service().Data().Write("new_arrivals.json", corners);
+}
+
+void RecorderFixture::SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
+  std::string list;
+  for (const Episode& episode : episodes) {
+    list += std::string(list.empty() ? "" : ", ") + R"({"program_title": ")" + episode.title +
+            R"(", "onair_date": "2025年5月1日", "stream_url": ")" + episode.streamUrl +
+            R"(", "aa_contents_id": ")" + episode.broadcastId + R"("})";
+  }
+  demo_.Service().Data().Write("series/" + siteId + "_99.json", R"({"episodes": [)" + list + "]}");
+}
+
+std::string RecorderFixture::SetPlaylist(const std::vector<std::string>& segments) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+  for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
+  demo_.Streams().Write("own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+  return demo_.Service().StreamBase() + "/own.m3u8";
+}
