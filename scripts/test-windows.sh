@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Builds the whole program for Windows with mingw-w64, against the libraries that
-# scripts/build-windows-deps.sh makes from Debian's sources (the first run builds
-# them, later runs find them in the cache), and runs the Windows tests under Wine,
-# headless, in a Wine prefix made afresh for this run, against the Linux build's
-# catalogue service and test servers.
+# Builds the whole program for Windows with mingw-w64 (scripts/configure-windows.sh),
+# and runs the Windows tests under Wine, headless, in a Wine prefix made afresh for
+# this run, against the Linux build's catalogue service and test servers. The
+# tests see the build's default catalogue host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest rapidjson-dev wine wine64 \
-  locales
-prefix=$(./scripts/build-windows-deps.sh | tail -n 1)
+./scripts/install-deps.sh wine wine64 locales
 
 # The Linux build's catalogue service, its certificates and demo data, and the
 # fault server's certificates, which the Windows tests start and read.
@@ -19,8 +16,7 @@ cmake --build "$linux_build" -j"$(nproc)" --target ondolin-catalogue demo-catalo
   stranger-certs
 
 build=build-windows
-cmake -S . -B "$build" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDOLIN_WERROR=ON -DONDOLIN_LINUX_BUILD_DIR="$PWD/$linux_build"
+ONDOLIN_CATALOGUE_HOST='' ./scripts/configure-windows.sh -DONDOLIN_LINUX_BUILD_DIR="$PWD/$linux_build"
 cmake --build "$build" -j"$(nproc)"
 
 export WINEPREFIX="$PWD/$build/wineprefix"

@@ -8,4 +8,5 @@ cd "$(dirname "$0")/.."
 ./scripts/test-package.sh
 ./scripts/test-sanitized.sh
 ./scripts/test-windows.sh
+./scripts/test-installer.sh
 ./scripts/fuzz.sh --short
