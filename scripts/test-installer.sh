@@ -20,10 +20,9 @@ export ONDOLIN_KEEP_DISPLAY=1
 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
   runner=$1; shift
   "$runner" wineboot --init >"$ONDOLIN_WINEPREFIX.log" 2>&1 || { cat "$ONDOLIN_WINEPREFIX.log"; exit 1; }
-  # In a new Wine prefix the first task made is lost: one is made and removed first.
-  printf "%s" "<?xml version=\"1.0\"?><Task xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><Actions><Exec><Command>none</Command></Exec></Actions></Task>" >"$ONDOLIN_WINEPREFIX.task.xml"
-  "$runner" schtasks /Create /F /TN first /XML "Z:$ONDOLIN_WINEPREFIX.task.xml" >/dev/null 2>&1 || true
-  "$runner" schtasks /Delete /F /TN first >/dev/null 2>&1 || true
+  # Wine'"'"'s services start afresh on the prefix made: as wineboot leaves them, COM
+  # waits for its RPC service in vain and the Task Scheduler loses what it is given.
+  WINEPREFIX=$ONDOLIN_WINEPREFIX wineserver --kill
   status=0
   "$runner" "$@" || status=$?
   WINEPREFIX=$ONDOLIN_WINEPREFIX wineserver --kill
