@@ -49,18 +49,9 @@ if(TARGET ondolin-record)
   install(TARGETS ondolin-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES "${packaging}/ondolin-record.service" "${packaging}/ondolin-record.timer"
           DESTINATION lib/systemd/user)
-  # The picture of the recordings' podcast feed: the icon at the 1400 x 1400 pixels
-  # podcast apps ask for at least, on white, as some apps paint transparency black.
-  # Made beside the programs, where the build's recorder finds it, and installed
-  # where settings::FindProgramData looks from an installed one.
-  set(feed_picture "${CMAKE_BINARY_DIR}/feed.png")
-  add_custom_command(OUTPUT "${feed_picture}"
-    COMMAND ${ONDOLIN_RSVG_CONVERT} -w 1400 -h 1400 --background-color white
-            -o "${feed_picture}" "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.svg"
-    DEPENDS "${packaging}/${ONDOLIN_DESKTOP_ENTRY_ID}.svg")
-  add_custom_target(feed-picture DEPENDS "${feed_picture}")
-  add_dependencies(ondolin-record feed-picture)
-  install(FILES "${feed_picture}" DESTINATION "${CMAKE_INSTALL_DATADIR}/ondolin")
+  # The feed's picture (src/CMakeLists.txt), where settings::FindProgramData looks
+  # from an installed recorder.
+  install(FILES "${CMAKE_BINARY_DIR}/feed.png" DESTINATION "${CMAKE_INSTALL_DATADIR}/ondolin")
   # The recorder's page is its --help, so that the two never differ.
   if(ONDOLIN_HELP2MAN)
     add_custom_command(OUTPUT "${generated}/ondolin-record.1"

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
-# Builds the whole program for Windows with mingw-w64, against the libraries that
-# scripts/build-windows-deps.sh makes from Debian's sources (the first run builds
-# them, later runs find them in the cache), with the ffmpeg.exe and ffprobe.exe of
-# scripts/build-windows-ffmpeg.sh (cached the same way) for the recorder's tests, and
-# runs the Windows tests under Wine, headless, in a Wine prefix made afresh for this
-# run, against the Linux build's catalogue service and test servers.
+# Builds the whole program for Windows with mingw-w64 (scripts/configure-windows.sh),
+# and runs the Windows tests under Wine, headless, in a Wine prefix made afresh for
+# this run, against the Linux build's catalogue service and test servers, with the
+# ffmpeg.exe and ffprobe.exe of scripts/build-windows-ffmpeg.sh (cached as the
+# libraries are) for the recorder's runs. The tests see the build's default
+# catalogue host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest rapidjson-dev wine wine64 \
-  locales
-prefix=$(./scripts/build-windows-deps.sh | tail -n 1)
-# ffmpeg.exe and ffprobe.exe for the recorder's runs under Wine.
+./scripts/install-deps.sh wine wine64 locales
 ffmpeg=$(./scripts/build-windows-ffmpeg.sh | tail -n 1)
 
 # The Linux build's catalogue service, its certificates and demo data, and the
@@ -22,8 +19,7 @@ cmake --build "$linux_build" -j"$(nproc)" --target ondolin-catalogue demo-catalo
   stranger-certs
 
 build=build-windows
-cmake -S . -B "$build" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDOLIN_WERROR=ON -DONDOLIN_LINUX_BUILD_DIR="$PWD/$linux_build" \
+ONDOLIN_CATALOGUE_HOST='' ./scripts/configure-windows.sh -DONDOLIN_LINUX_BUILD_DIR="$PWD/$linux_build" \
   -DONDOLIN_WINDOWS_TOOLS_DIR="$ffmpeg/bin"
 cmake --build "$build" -j"$(nproc)"
 

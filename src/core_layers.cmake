@@ -36,7 +36,8 @@ ondolin_layer(text SOURCES utf8.cpp utf16.cpp)
 
 # Each service of the platform layer has one source file per system.
 set(platform_services code_page debug_output clock machine_settings modules processes
-    program_output files sockets program_places command_line user_places system_proxy)
+    program_output files sockets program_places command_line user_places system_proxy
+    sleep_lock)
 if(WIN32)
   list(TRANSFORM platform_services APPEND _windows.cpp)
 else()

@@ -5,6 +5,7 @@
 
 #include "app/mpris_player.h"
 #include "app/mpris_root.h"
+#include "app/qt_text.h"
 
 namespace app {
 
@@ -31,7 +32,12 @@ DesktopIntegration::DesktopIntegration(WindowCommands& window, const DesktopBuse
     StartMpris(*buses.session);
     notifier_.emplace(*buses.session);
   }
-  if (buses.system) inhibitor_.emplace(*buses.system);
+  if (buses.system) {
+    inhibitor_.emplace(*buses.system);
+    sleepWatch_.emplace(window_, [this](const std::string& reason) {
+      inhibitor_->Hold(FromUtf8(reason));
+    });
+  }
   window_.SetListener(this);
 }
 
@@ -66,30 +72,15 @@ void DesktopIntegration::StartMpris(QDBusConnection bus) {
 
 void DesktopIntegration::PlaybackChanged() {
   if (mprisPlayer_ != nullptr) mprisPlayer_->AnnounceChanges();
-  HoldSleepInhibitor();
+  if (sleepWatch_) sleepWatch_->PlaybackChanged();
 }
 
 void DesktopIntegration::RecordingsChanged(bool underWay) {
-  recording_ = underWay;
-  HoldSleepInhibitor();
+  if (sleepWatch_) sleepWatch_->RecordingsChanged(underWay);
 }
 
 void DesktopIntegration::RecordingEnded(playback::RecordingEnd end, const std::string& fileName) {
   if (notifier_) notifier_->Ended(end, fileName);
-}
-
-void DesktopIntegration::HoldSleepInhibitor() {
-  if (!inhibitor_) return;
-  const bool playing = window_.CountdownRuns();
-  if (playing && recording_) {
-    inhibitor_->Hold(QStringLiteral("Playing and recording episodes"));
-  } else if (playing) {
-    inhibitor_->Hold(QStringLiteral("Playing an episode"));
-  } else if (recording_) {
-    inhibitor_->Hold(QStringLiteral("Recording an episode"));
-  } else {
-    inhibitor_->Hold({});
-  }
 }
 
 }  // namespace app

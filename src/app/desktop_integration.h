@@ -11,6 +11,7 @@
 #include "app/desktop_place.h"
 #include "app/recording_notifier.h"
 #include "app/sleep_inhibitor.h"
+#include "app/sleep_watch.h"
 
 namespace app {
 
@@ -44,15 +45,14 @@ class DesktopIntegration : public WindowListener {
 
  private:
   void StartMpris(QDBusConnection bus);
-  void HoldSleepInhibitor();
 
   WindowCommands& window_;
-  bool recording_ = false;
   std::optional<QDBusConnection> session_;
   std::unique_ptr<QObject> mprisObject_;  // carries the two MPRIS interfaces
   MprisPlayer* mprisPlayer_ = nullptr;    // owned by mprisObject_
   QString mprisName_;
   std::optional<SleepInhibitor> inhibitor_;
+  std::optional<SleepWatch> sleepWatch_;  // tells inhibitor_
   std::optional<RecordingNotifier> notifier_;
 };
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "platform/sleep_lock.h"
 #include "record/catalogue_source.h"
 #include "record/commands.h"
 #include "record/episode_recorder.h"
@@ -338,6 +340,10 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     // Not after a failure: a run that could not see the catalogue does not know.
     if (planned.empty() && !failed) console.out << "nothing new to record" << std::endl;
     Run run{options, tools, source, history, remembered, console, tally};
+    // Windows would sleep in the middle of an unattended recording; on Linux the
+    // recorder's unit holds logind's lock around the whole run instead.
+    std::optional<platform::SleepLock> awake;
+    if (!options.dryRun && !planned.empty()) awake.emplace();
     for (const PlannedEpisode& item : planned) {
       if (options.dryRun) {
         const auto target = ChooseRecordingTarget(options.folder, item.episode, history.Entries());

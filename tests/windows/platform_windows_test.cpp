@@ -19,6 +19,7 @@
 #include "platform/machine_settings.h"
 #include "platform/modules.h"
 #include "platform/processes.h"
+#include "platform/sleep_lock.h"
 #include "platform/sockets.h"
 #include "playback/program_arguments.h"
 #include "support/case_name.h"
@@ -260,6 +261,17 @@ TEST(SocketTest, CloseSocketClosesAWinsockSocket) {
             SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
   WSACleanup();
+}
+
+// Held while it lives. (Wine keeps one state for the whole process, Windows one per
+// thread: that the lock is the thread's alone shows on Windows only.)
+TEST(SleepLockTest, TheThreadKeepsTheSystemAwakeWhileTheLockLives) {
+  EXPECT_FALSE(ThreadKeepsTheSystemAwake());
+  {
+    const platform::SleepLock lock;
+    EXPECT_TRUE(ThreadKeepsTheSystemAwake());
+  }
+  EXPECT_FALSE(ThreadKeepsTheSystemAwake());
 }
 
 }  // namespace

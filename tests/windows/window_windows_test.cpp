@@ -10,6 +10,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/desktop_place.h"
 #include "support/case_name.h"
 #include "support/fake_vlc.h"
 #include "support/window_fixture.h"
@@ -196,6 +197,23 @@ TEST_F(WindowsWindowTest, RecordHandsFfmpegTheArgumentsHiddenAndFfplayItsAddress
   EXPECT_EQ(playing.show, SW_SHOWNORMAL);
   EXPECT_EQ(playing.arguments, (std::vector<std::string>{"-loglevel", "quiet", "http://h/1.m3u8"}));
   EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The Windows build's place on the desktop holds the system's sleep lock on the
+// window's thread while an episode plays (sleep_lock_window_test has every moment).
+TEST_F(WindowsWindowTest, ThePlaceKeepsTheSystemAwakeWhileAnEpisodePlays) {
+  UseFakeVlc();
+  OpenJazz();
+  const std::unique_ptr<app::WindowListener> place = app::ConnectDesktop()(*form_);
+  EXPECT_FALSE(ThreadKeepsTheSystemAwake());
+  Start(form_->RadioButton1, 1);
+  EXPECT_TRUE(ThreadKeepsTheSystemAwake());
+  form_->Pause->click();
+  EXPECT_FALSE(ThreadKeepsTheSystemAwake());
+  form_->Pause->click();
+  EXPECT_TRUE(ThreadKeepsTheSystemAwake());
+  form_->Button2->click();
+  EXPECT_FALSE(ThreadKeepsTheSystemAwake());
 }
 
 }  // namespace

@@ -121,6 +121,11 @@ bool RunningUnderWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
+bool ThreadKeepsTheSystemAwake() {
+  constexpr EXECUTION_STATE kAwake = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
+  return (SetThreadExecutionState(ES_SYSTEM_REQUIRED) & kAwake) == kAwake;
+}
+
 HelperProcess::HelperProcess(const std::wstring& program, const std::vector<std::string>& arguments,
                              unsigned long creationFlags) {
   const fs::path file = ProgramFolder() / (program + L".exe");

@@ -42,6 +42,11 @@ class VlcRegistrationKeeper {
 // Whether these tests run under Wine rather than on Windows itself.
 bool RunningUnderWine();
 
+// Whether the calling thread keeps the system awake (ES_CONTINUOUS with
+// ES_SYSTEM_REQUIRED), as SetThreadExecutionState gives it back. Asking resets the
+// system's idle timer once and changes no lasting state.
+bool ThreadKeepsTheSystemAwake();
+
 // A helper program of the test's folder, started with Windows' own call with its
 // arguments joined as the C runtime splits them, and the creation flags (a hidden
 // window); killed, if it still runs, when the object goes.
