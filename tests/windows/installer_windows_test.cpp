@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "support/catalogue_service_process.h"
+#include "support/demo_service.h"
 #include "support/environment.h"
 #include "support/fake_vlc.h"
 #include "support/helper_program.h"
@@ -92,10 +94,10 @@ class Started {
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;
 
-  // The exit code once it ends within a minute; none while it runs or when it never started.
-  std::optional<DWORD> Wait() const {
+  // The exit code once it ends within the time; none while it runs or when it never started.
+  std::optional<DWORD> Wait(DWORD milliseconds = 60000) const {
     DWORD code = 0;
-    if (process_ == nullptr || WaitForSingleObject(process_, 60000) != WAIT_OBJECT_0 ||
+    if (process_ == nullptr || WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process_, &code)) {
       return std::nullopt;
     }
@@ -127,8 +129,8 @@ struct Shortcut {
 std::optional<Shortcut> ReadShortcut(const fs::path& file) {
   ComPtr<IShellLinkW> link;
   ComPtr<IPersistFile> persisted;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&link))) ||
+  if (FAILED(
+          CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) ||
       FAILED(link.As(&persisted)) || FAILED(persisted->Load(file.c_str(), STGM_READ))) {
     return std::nullopt;
   }
@@ -167,8 +169,7 @@ std::optional<bool> DailyTaskStartsWhenAvailable() {
   VARIANT_BOOL whenAvailable = VARIANT_FALSE;
   if (FAILED(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&service))) ||
-      FAILED(service->Connect({}, {}, {}, {})) ||
-      FAILED(service->GetFolder(Bstr(L"\\"), &root)) ||
+      FAILED(service->Connect({}, {}, {}, {})) || FAILED(service->GetFolder(Bstr(L"\\"), &root)) ||
       FAILED(root->GetTask(Bstr(kTaskName), &registered)) ||
       FAILED(registered->get_Definition(&definition)) ||
       FAILED(definition->get_Settings(&settings)) ||
@@ -213,14 +214,30 @@ class InstallerTest : public testing::Test {
 
 TEST_F(InstallerTest, PutsTheProgramsWithWhatTheyLoadAndTheLicencesInProgramFiles) {
   Install();
-  const char* const files[] = {
-      "ondolin.exe", "ondolin-record.exe", "feed.png", "qt.conf", "README.md", "LICENSE.txt",
-      "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "platforms/qwindows.dll",
-      "libcurl.dll", "libpcre2-8.dll", "zlib1.dll",
-      "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
-      "licences/Qt.txt", "licences/LGPL-3.txt", "licences/GPL-3.txt", "licences/curl.txt",
-      "licences/PCRE2.txt", "licences/zlib.txt", "licences/GCC-runtime.txt",
-      "licences/winpthreads.txt"};
+  const char* const files[] = {"ondolin.exe",
+                               "ondolin-record.exe",
+                               "feed.png",
+                               "qt.conf",
+                               "README.md",
+                               "LICENSE.txt",
+                               "Qt6Core.dll",
+                               "Qt6Gui.dll",
+                               "Qt6Widgets.dll",
+                               "platforms/qwindows.dll",
+                               "libcurl.dll",
+                               "libpcre2-8.dll",
+                               "zlib1.dll",
+                               "libstdc++-6.dll",
+                               "libgcc_s_seh-1.dll",
+                               "libwinpthread-1.dll",
+                               "licences/Qt.txt",
+                               "licences/LGPL-3.txt",
+                               "licences/GPL-3.txt",
+                               "licences/curl.txt",
+                               "licences/PCRE2.txt",
+                               "licences/zlib.txt",
+                               "licences/GCC-runtime.txt",
+                               "licences/winpthreads.txt"};
   for (const char* file : files) {
     EXPECT_TRUE(fs::is_regular_file(InstallFolder() / fs::path(file).make_preferred())) << file;
   }
@@ -250,11 +267,13 @@ TEST_F(InstallerTest, TheProgramCarriesItsIconAndVersion) {
   const fs::path program = InstallFolder() / L"ondolin.exe";
   HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(image, nullptr);
-  EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);  // RT_GROUP_ICON
+  EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)),
+            nullptr);  // RT_GROUP_ICON
   FreeLibrary(image);
   std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), nullptr));
   ASSERT_FALSE(info.empty());
-  ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  ASSERT_TRUE(
+      GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
   wchar_t* version = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904b0\\ProductVersion",
@@ -281,8 +300,8 @@ TEST_F(InstallerTest, TheStartMenuEntryStartsTheProgramInTheUsersFolders) {
   fs::remove_all(recordings);
   {
     const Started first(entry->target, entry->arguments);
-    EXPECT_TRUE(PollUntil([&] { return fs::is_directory(settings) && fs::is_directory(recordings); },
-                          60s));
+    EXPECT_TRUE(
+        PollUntil([&] { return fs::is_directory(settings) && fs::is_directory(recordings); }, 60s));
   }
 
   const CatalogueServiceProcess service;
@@ -357,6 +376,35 @@ TEST_F(InstallerTest, TheTaskSwitchMakesTheDailyTaskThatTheUninstallerRemoves) {
   }
   Uninstall();
   EXPECT_FALSE(DailyTaskStartsWhenAvailable());
+}
+
+// The task's command, run as the task runs it (Wine's scheduler runs no task): with
+// the user's keys.txt, cataloguehost.txt and ffmpegdir.txt, the installed recorder
+// records the keyword's series into the Music folder's Ondolin, keeps it only
+// once it has verified it, and remembers it in the local application data.
+TEST_F(InstallerTest, TheDailyTasksCommandRecordsIntoTheUsersFolders) {
+  Install(L"/TASK=1");
+  const DemoCatalogueService demo;
+  const fs::path settings = KnownFolder(FOLDERID_RoamingAppData) / L"Ondolin";
+  const fs::path recordings = KnownFolder(FOLDERID_Music) / L"Ondolin";
+  const fs::path data = KnownFolder(FOLDERID_LocalAppData) / L"Ondolin";
+  for (const fs::path& folder : {settings, recordings, data}) fs::remove_all(folder);
+  fs::create_directories(settings);
+  std::ofstream(settings / L"keys.txt", std::ios::binary) << "^Short Test Clips$\r\n";
+  std::ofstream(settings / L"cataloguehost.txt", std::ios::binary)
+      << demo.Service().Host() << "\r\n";
+  std::ofstream(settings / L"ffmpegdir.txt", std::ios::binary)
+      << platform::PathToUtf8(LocalPath(ONDOLIN_WINDOWS_TOOLS_DIR)) << "\r\n";
+  SetVariable("SSL_CERT_FILE", CatalogueServiceProcess::CaFile());
+
+  const Started task(InstallFolder() / L"ondolin-record.exe", L"record --user-folders");
+  ASSERT_EQ(task.Wait(180000), std::optional<DWORD>(0));
+  const fs::path recording = recordings / platform::PathFromUtf8("Short Test Clips 第3回.m4a");
+  ASSERT_TRUE(fs::exists(recording));
+  EXPECT_GT(fs::file_size(recording), 0u);
+  const std::string history = ReadFile(data / L"history.jsonl");
+  EXPECT_NE(history.find("Short Test Clips"), std::string::npos) << history;
+  for (const fs::path& folder : {settings, recordings, data}) fs::remove_all(folder);
 }
 
 }  // namespace
