@@ -2,33 +2,20 @@
 // as a CONNECT tunnel, unless no_proxy exempts the host.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
-#include "support/fault_tls_server.h"
+#include "support/logging_proxy.h"
 #include "support/proxy_environment.h"
 #include "support/recording_messages.h"
-#include "support/temp_folder.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 TEST(ProxyTest, TunnelsThroughTheNamedProxyUnlessTheHostIsExempt) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", "{\"corners\":[]}");
-  TempFolder folder;
-  const std::filesystem::path log = folder.Path() / "proxy.log";
-  FaultTlsServer servers(log.string());
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(servers.Port("proxy"));
+  const LoggingProxy logging;
+  const std::string proxy = "http://" + logging.HostAndPort();
   const std::string tunnel = "CONNECT " + service.Host() + "\n";
 
   struct Case {
@@ -45,7 +32,7 @@ TEST(ProxyTest, TunnelsThroughTheNamedProxyUnlessTheHostIsExempt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(log);
+    logging.Forget();
     const ProxyEnvironment environment(c.environment);
     net::HttpClient client(CatalogueServiceProcess::CaFile());
     RecordingMessages messages;
@@ -53,7 +40,7 @@ TEST(ProxyTest, TunnelsThroughTheNamedProxyUnlessTheHostIsExempt) {
         catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages),
         "{\"corners\":[]}");
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(ReadAll(log), c.tunnelled ? tunnel : "");
+    EXPECT_EQ(logging.Tunnels(), c.tunnelled ? tunnel : "");
   }
 }
 

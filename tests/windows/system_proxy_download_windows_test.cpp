@@ -7,22 +7,18 @@
 #include "catalogue/fetch_document.h"
 #include "documents/catalogue_address.h"
 #include "support/catalogue_service_process.h"
-#include "support/fault_tls_server.h"
+#include "support/logging_proxy.h"
 #include "support/proxy_environment.h"
 #include "support/recording_messages.h"
-#include "support/temp_folder.h"
 #include "windows/internet_options.h"
-#include "windows/windows_support.h"
 
 namespace {
 
 TEST(SystemProxyDownloadTest, FollowsTheInternetOptionsUnlessTheEnvironmentNamesAProxy) {
   CatalogueServiceProcess service;
   service.SetDocument("new_arrivals", "{\"corners\":[]}");
-  TempFolder folder;
-  const std::filesystem::path log = folder.Path() / "proxy.log";
-  FaultTlsServer servers(log.string());
-  const std::string proxy = "127.0.0.1:" + std::to_string(servers.Port("proxy"));
+  const LoggingProxy logging;
+  const std::string proxy = logging.HostAndPort();
   const std::string nothingListens = "127.0.0.1:1";
   const std::string tunnel = "CONNECT " + service.Host() + "\n";
   InternetOptionsProxy options;
@@ -46,7 +42,7 @@ TEST(SystemProxyDownloadTest, FollowsTheInternetOptionsUnlessTheEnvironmentNames
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(log);
+    logging.Forget();
     const ProxyEnvironment environment =
         c.environmentProxy.empty() ? ProxyEnvironment()
                                    : ProxyEnvironment({{"https_proxy", c.environmentProxy}});
@@ -57,7 +53,7 @@ TEST(SystemProxyDownloadTest, FollowsTheInternetOptionsUnlessTheEnvironmentNames
         catalogue::FetchDocument(client, documents::NewArrivalsAddress(service.Host()), messages);
     EXPECT_EQ(document.has_value(), c.downloaded);
     EXPECT_EQ(messages.messages.empty(), c.downloaded);
-    EXPECT_EQ(ReadFile(log), c.tunnelled ? tunnel : "");
+    EXPECT_EQ(logging.Tunnels(), c.tunnelled ? tunnel : "");
   }
 }
 
