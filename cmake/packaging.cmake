@@ -34,9 +34,12 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES "${png}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Compressed as Debian keeps them: the changelog and the manual pages.
+# Compressed as Debian keeps them: the changelog and the manual pages. Each rule
+# makes the folder it writes into, whatever the build's order.
 function(ondolin_gzip source target)
+  get_filename_component(folder "${target}" DIRECTORY)
   add_custom_command(OUTPUT "${target}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
     COMMAND sh -c "${ONDOLIN_GZIP} -9nc \"$1\" > \"$2\"" sh "${source}" "${target}"
     DEPENDS "${source}" VERBATIM)
 endfunction()
@@ -55,6 +58,7 @@ if(TARGET ondolin-record)
   # The recorder's page is its --help, so that the two never differ.
   if(ONDOLIN_HELP2MAN)
     add_custom_command(OUTPUT "${generated}/ondolin-record.1"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${generated}"
       COMMAND ${ONDOLIN_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
               --name "record radio episodes without the window"
               --include "${packaging}/ondolin-record.h2m"

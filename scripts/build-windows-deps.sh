@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries Ondolin needs for 64-bit Windows (PCRE2, libcurl and Qt's
 # Core, Gui and Widgets) with mingw-w64, from the sources of this machine's own
-# Debian packages, into a prefix in the user's cache. The prefix is named by a key
-# of the source versions, the compiler and this script, so a second run finds it
-# and returns at once. The last line printed is the prefix:
+# Debian packages, into a prefix in the user's cache (scripts/lib/cached-build.sh:
+# the prefix is named by a key of what decides the build, so a second run finds it
+# and returns at once). The last line printed is the prefix:
 #   prefix=$(scripts/build-windows-deps.sh | tail -n 1)
-# Other work on the machine comes first when it is run under nice -n 19 ionice -c3.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
@@ -18,83 +17,15 @@ toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 versions=$(dpkg-query -W -f='${source:Package} ${source:Version}\n' qt6-base-dev libcurl4-openssl-dev libpcre2-dev)
 declare -A wanted
 while read -r package version; do wanted[$package]=$version; done <<<"$versions"
-key=$( { cat "$0" "$toolchain"; echo "$versions"
-  dpkg-query -W -f='${Version}\n' g++-mingw-w64-x86-64-posix libz-mingw-w64-dev; } | sha256sum | cut -c1-16)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/ondolin
-prefix=$cache/windows-deps-$key
-work=$prefix.work
-# One build of a key at a time: a second caller waits for the first and finds its prefix.
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-flock 9
-if [ -e "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-mkdir -p "$work"
-
-# Each step logs to a file of its own, shown when it fails, and is marked done, so
-# that a run broken off goes on where it stopped.
-log=
-trap '[ $? -eq 0 ] || [ -z "$log" ] || { tail -n 40 "$log"; echo "Failed; the whole log: $log" >&2; }' EXIT
-step() {
-  local name=$1 start=$SECONDS
-  shift
-  if [ -e "$work/$name.done" ]; then echo "$name: done in an earlier run"; return; fi
-  log=$work/$name.log
-  "$@" >"$log" 2>&1
-  log=
-  touch "$work/$name.done"
-  echo "$name: $((SECONDS - start)) s"
-}
-
-# apt with a configuration of its own: the system's archives of this release as
-# source entries, lists and downloads in the work folder; the system's apt stays as it is.
-apt_options=(-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$work/apt/sources"
-  -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache")
-write_source_entries() {
-  local release file
-  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  mkdir -p "$work/apt/sources" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
-    [ -f "$file" ] || continue
-    case $file in
-      # deb822: the stanzas of deb entries for this release (bookworm, bookworm-updates...).
-      *.sources) awk -v release="$release" '
-        function flush() { if (deb && ours) { sub(/Types:[^\n]*/, "Types: deb-src", stanza); print stanza } stanza = ""; deb = ours = 0 }
-        /^[[:space:]]*$/ { flush(); next }
-        { stanza = stanza $0 "\n" }
-        $1 == "Types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
-        $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i ~ "^" release "(-|$)") ours = 1 }
-        END { flush() }' "$file" >"$work/apt/sources/${file##*/}" ;;
-      # One line an entry: "deb [options] URI suite components".
-      *.list) sed -nE "s/^deb((\s+\[[^]]*\])?\s+\S+\s+$release(-\S+)?\s)/deb-src\1/p" "$file" \
-        >"$work/apt/sources/${file##*/}" ;;
-    esac
-  done
-}
-
-# The version this machine has; where the archive no longer serves that one's
-# source, the newest the release still has.
-fetch_source() {
-  local package=$1 version
-  for version in "${wanted[$package]}" $(apt-cache "${apt_options[@]}" showsrc --only-source "$package" |
-      sed -n 's/^Version: //p' | sort -rV); do
-    if apt-get "${apt_options[@]}" source -q "$package=$version"; then
-      echo "$package $version" >>"$prefix/source-versions.txt"
-      return
-    fi
-  done
-  return 1
-}
+source "$repo/scripts/lib/cached-build.sh"
+source "$repo/scripts/lib/debian-source.sh"
 
 fetch_sources() {
-  write_source_entries
-  apt-get "${apt_options[@]}" update -q
-  rm -rf "$work/src" "$prefix/source-versions.txt"
-  mkdir -p "$work/src" "$prefix"
+  rm -rf "$work/src"
+  mkdir -p "$work/src"
   cd "$work/src"
-  for package in pcre2 curl qt6-base; do fetch_source "$package"; done
+  fetch_debian_sources "$work/apt" "pcre2=${wanted[pcre2]}" "curl=${wanted[curl]}" \
+    "qt6-base=${wanted[qt6-base]}" >"$prefix/source-versions.txt"
 }
 
 # ccache keys on paths below its base folder relative to the build folder, so a new
@@ -107,7 +38,7 @@ cmake_build() {
   cmake -S "$(echo "$work/src/$name"-*/)" -B "$work/build-$name" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
-  cmake --build "$work/build-$name" -j2
+  cmake --build "$work/build-$name" -j"$jobs"
   cmake --install "$work/build-$name"
 }
 
@@ -135,6 +66,10 @@ build_curl() {
 # one); Direct2D itself stays, since Qt 6.4 builds its DirectWrite font engine only
 # with it and the windows platform needs that engine.
 # Debian's source lacks 3rdparty/wintab (tablets) and zlib comes from mingw's zlib1.dll.
+# Of Gui and Widgets, what no window of ours shows is off too: the graphics view,
+# the file, font, colour and date pickers, the rich text formats, PDF, and the
+# image formats but PNG, ICO and XPM (the windows platform's cursors). FreeType
+# stays for the offscreen platform, the system tray for a balloon.
 build_qtbase() {
   cmake_build qt6-base -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
@@ -142,7 +77,17 @@ build_qtbase() {
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_zstd=OFF -DFEATURE_system_zlib=ON \
-    -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
+    -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF \
+    -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_filedialog=OFF \
+    -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontcombobox=OFF \
+    -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_mdiarea=OFF \
+    -DFEATURE_wizard=OFF -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_undoview=OFF \
+    -DFEATURE_undogroup=OFF -DFEATURE_splashscreen=OFF -DFEATURE_keysequenceedit=OFF \
+    -DFEATURE_columnview=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_textodfwriter=OFF \
+    -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_pdf=OFF \
+    -DFEATURE_movie=OFF -DFEATURE_gif=OFF -DFEATURE_imageformat_bmp=OFF \
+    -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF \
+    -DFEATURE_sessionmanager=OFF
 }
 
 # The compiler's and zlib's DLLs beside the libraries', so that the prefix's bin/ is
@@ -153,13 +98,12 @@ copy_runtime() {
     "$(x86_64-w64-mingw32-g++-posix -print-file-name=libgcc_s_seh-1.dll)" "$prefix/bin/"
 }
 
-start=$SECONDS
+key=$( { cat "$toolchain"; echo "$versions"
+  dpkg-query -W -f='${Version}\n' g++-mingw-w64-x86-64-posix libz-mingw-w64-dev; } | cache_key)
+open_cached_build windows-deps "$key"
 step sources fetch_sources
 step pcre2 build_pcre2
 step curl build_curl
 step qtbase build_qtbase
 step runtime copy_runtime
-touch "$prefix/.complete"
-rm -rf "$work"
-echo "total: $((SECONDS - start)) s; versions: $(paste -sd ' ' "$prefix/source-versions.txt")"
-echo "$prefix"
+close_cached_build

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ (apart from the g++ build)
-# and runs each for a while. Any crash, sanitizer report, hang or broken promise
+# and runs each for a while, as many side by side as the machine has cores. Any crash, sanitizer report, hang or broken promise
 # (see fuzz/fuzz_checks.h) fails the run; the input that caused it is kept in
 # build-fuzz/findings/.
 #
@@ -35,13 +35,11 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # The local files target writes three files for every input: in memory that runs
 # tens of times faster than on disk.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-failed=()
-for target in "${targets[@]}"; do
-  work="build-fuzz/corpus/$target"
-  findings="build-fuzz/findings"
-  log="build-fuzz/$target.log"
+# One target a core, side by side: each runs its whole time on a core of its own.
+fuzz_target() {
+  local target=$1 work="build-fuzz/corpus/$1" findings="build-fuzz/findings" log="build-fuzz/$1.log"
+  local dictionary=() runs
   mkdir -p "$work" "$findings"
-  dictionary=()
   case "$target" in
     document_cursor_fuzzer | corner_search_fuzzer | episode_list_fuzzer)
       dictionary=(-dict=fuzz/catalogue.dict) ;;
@@ -54,9 +52,24 @@ for target in "${targets[@]}"; do
   else
     echo "$target: FAILED (log: $log)" >&2
     grep -A40 -m1 -E '^==[0-9]+==|runtime error|ERROR: libFuzzer|is not valid UTF-8' "$log" >&2 || tail -40 "$log" >&2
-    failed+=("$target")
+    return 1
   fi
+}
+
+declare -A running=()  # pid -> target
+failed=()
+finish_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  [ "$status" -eq 0 ] || failed+=("${running[$pid]}")
+  unset "running[$pid]"
+}
+for target in "${targets[@]}"; do
+  [ ${#running[@]} -lt "$(nproc)" ] || finish_one
+  fuzz_target "$target" &
+  running[$!]=$target
 done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
 echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Every test, as CI runs them: the Linux build and its tests, the Debian package,
-# the same tests under ASan and UBSan, the Windows build and its installer under Wine, and a
-# short run of every fuzz target. Each step installs what it needs first.
+# Every test, as CI runs them: each generated file's rule alone, the Linux build and
+# its tests, the Debian package, the same tests under ASan and UBSan, the Windows
+# build and its installer under Wine, and a short run of every fuzz target. Each
+# step installs what it needs first, and is named before it runs and timed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/test-linux.sh
-./scripts/test-package.sh
-./scripts/test-sanitized.sh
-./scripts/test-windows.sh
-./scripts/test-installer.sh
-./scripts/fuzz.sh --short
+
+start=$SECONDS
+run_step() {
+  local step_start=$SECONDS
+  echo "=== $1: started at $(date +%T), $(nproc) cores"
+  "./scripts/$1.sh" "${@:2}"
+  echo "=== $1: passed in $((SECONDS - step_start)) s"
+}
+
+./scripts/install-deps.sh
+run_step test-build-rules
+run_step test-linux
+run_step test-package
+run_step test-sanitized
+run_step test-windows
+run_step test-installer
+run_step fuzz --short
+echo "=== every step passed in $((SECONDS - start)) s"

@@ -280,6 +280,20 @@ class DripLine {
   std::jthread thread_;  // last: stopped before the drippers go
 };
 
+// COUNT drippers made side by side, each handshake on a thread of its own, so that
+// all of them are open well within the service's time for one request however busy
+// the machine: made one after another, the first were cut before the last had
+// finished its handshake.
+std::vector<std::unique_ptr<Dripper>> MakeDrippers(int port, Drip drip, size_t count) {
+  std::vector<std::unique_ptr<Dripper>> drippers(count);
+  std::vector<std::jthread> makers;
+  for (auto& dripper : drippers) {
+    makers.emplace_back([&dripper, port, drip] { dripper = std::make_unique<Dripper>(port, drip); });
+  }
+  makers.clear();  // joins them
+  return drippers;
+}
+
 struct DripCase {
   const char* name;
   Drip drip;
@@ -299,12 +313,12 @@ TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
   const size_t ownFiles = OpenFiles(service.Pid());
   const auto start = Clock::now();
   DripLine drippers;
+  auto made = MakeDrippers(service.Port(), c.drip, connections);
   for (size_t i = 0; i < connections; ++i) {
-    ASSERT_TRUE(drippers.Add(std::make_unique<Dripper>(service.Port(), c.drip))) << "client " << i;
+    ASSERT_TRUE(drippers.Add(std::move(made[i]))) << "client " << i;
   }
   // Once the service has taken every connection still open, they are all ahead of
-  // the download. (On a slow machine the first drippers may already have been cut
-  // while the last ones were being made.)
+  // the download.
   ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + drippers.Open(); }));
   ASSERT_GT(drippers.Open(), 0u) << "every dripper was cut before the download could start";
 
