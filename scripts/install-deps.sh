@@ -20,10 +20,19 @@ packages=(
 )
 packages+=("$@")
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+missing_packages() {
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+}
+missing_packages
+[ ${#missing[@]} -eq 0 ] && exit 0
+# The test command's steps may install side by side, and apt takes one at a time:
+# each waits its turn, then installs what is still missing.
+exec 8>"${TMPDIR:-/tmp}/ondolin-install-deps.lock"
+flock 8
+missing_packages
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo_cmd=()

@@ -15,6 +15,16 @@ run_step() {
 }
 
 ./scripts/install-deps.sh
+# From nothing, the Windows libraries and ffmpeg take longest of all. They build from
+# the start, below the other steps' work (each takes only the cores the others
+# leave idle), and the Windows step waits for them.
+# They end with the command, whichever way it ends; a later run goes on where they stopped.
+background=()
+for build in build-windows-deps build-windows-ffmpeg; do
+  setsid "./scripts/$build.sh" >/dev/null &
+  background+=($!)
+done
+trap 'for group in "${background[@]}"; do kill -- "-$group" 2>/dev/null || true; done' EXIT
 run_step test-build-rules
 run_step test-linux
 run_step test-package

@@ -33,25 +33,30 @@ open_cached_build() {
   mkdir -p "$work" "$prefix"
   build_start=$SECONDS
   step_log=
-  trap '[ $? -eq 0 ] || [ -z "$step_log" ] || { tail -n 40 "$step_log"; echo "Failed; the whole log: $step_log" >&2; }' EXIT
+  trap '[ $? -eq 0 ] || [ -z "$step_log" ] || { tail -n 40 "$step_log" >&2; echo "Failed; the whole log: $step_log" >&2; }' EXIT
 }
 
-# step NAME COMMAND...: runs the command once per build, its output in NAME.log.
+# step NAME COMMAND...: runs the command once per build, its output in NAME.log. What
+# a build says of its steps goes to standard error, where a caller that reads the
+# prefix from standard output still shows it.
 step() {
   local name=$1 start=$SECONDS
   shift
-  if [ -e "$work/$name.done" ]; then echo "$name: done in an earlier run"; return; fi
+  if [ -e "$work/$name.done" ]; then echo "${prefix##*/} $name: done in an earlier run" >&2; return; fi
+  echo "${prefix##*/} $name: started at $(date +%T)" >&2
   step_log=$work/$name.log
   "$@" >"$step_log" 2>&1
   step_log=
   touch "$work/$name.done"
-  echo "$name: $((SECONDS - start)) s"
+  echo "${prefix##*/} $name: $((SECONDS - start)) s" >&2
 }
 
-# Marks the build complete and prints its time, the versions fetched and, last, the prefix.
+# Marks the build complete and prints its time and the versions fetched, and last,
+# on standard output, the prefix.
 close_cached_build() {
   touch "$prefix/.complete"
   rm -rf "$work"
-  echo "total: $((SECONDS - build_start)) s with $jobs jobs; $(paste -sd ' ' "$prefix/source-versions.txt")"
+  echo "${prefix##*/}: $((SECONDS - build_start)) s with $jobs jobs;" \
+    "$(paste -sd ' ' "$prefix/source-versions.txt")" >&2
   echo "$prefix"
 }
