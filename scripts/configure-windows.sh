@@ -8,6 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh cmake g++-mingw-w64-x86-64-posix googletest rapidjson-dev icoutils
 prefix=$(./scripts/build-windows-deps.sh | tail -n 1)
+# The libraries of a new key live in a new prefix: what the configuration found in
+# the old one (Qt's packages, curl) is found again.
+cache=build-windows/CMakeCache.txt
+if [ -f "$cache" ] && [ "$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$cache")" != "$prefix" ]; then
+  rm "$cache"
+fi
 host_option=(-UONDOLIN_CATALOGUE_HOST)
 [ -n "${ONDOLIN_CATALOGUE_HOST:-}" ] && host_option=("-DONDOLIN_CATALOGUE_HOST=$ONDOLIN_CATALOGUE_HOST")
 cmake -S . -B build-windows --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \

@@ -18,10 +18,13 @@ run_step() {
 # From nothing, the Windows libraries and ffmpeg take longest of all. They build from
 # the start, below the other steps' work (each takes only the cores the others
 # leave idle), and the Windows step waits for them.
-# They end with the command, whichever way it ends; a later run goes on where they stopped.
+# Each runs in a session of its own, so that it ends with the command whichever way
+# that ends (a later run goes on where it stopped). The kernel weighs a session's
+# processes as one group, apart from their nice values, so the group is niced too.
 background=()
 for build in build-windows-deps build-windows-ffmpeg; do
-  setsid "./scripts/$build.sh" >/dev/null &
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec "$@"' \
+    bash "./scripts/$build.sh" >/dev/null &
   background+=($!)
 done
 trap 'for group in "${background[@]}"; do kill -- "-$group" 2>/dev/null || true; done' EXIT
