@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/files.h"
+#include "support/poll_until.h"
 #include "support/recorder_fixture.h"
 #include "support/silent_listener.h"
 
@@ -65,20 +68,40 @@ TEST_F(RecordRunTest, SingleMatchRecordsItsLastEpisodeOnceWithTags) {
   EXPECT_NE(listed.out.find(platform::PathToUtf8(file)), std::string::npos) << listed.out;
 }
 
+// Whether process has said text on its error output by now, left there to be read.
+bool HasSaid(QProcess& process, const std::string& text) {
+  process.setReadChannel(QProcess::StandardError);
+  process.waitForReadyRead(100);
+  const bool said = process.peek(1 << 16).toStdString().find(text) != std::string::npos;
+  process.setReadChannel(QProcess::StandardOutput);
+  return said;
+}
+
+// Both runs start while the history's lock is held (by the test), so that both
+// wait for it however the machine schedules them; once it is free, one records
+// every episode and the other finds them recorded.
 TEST_F(RecordRunTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
+  constexpr const char* kWaiting = "another ondolin-record run is recording; waiting for it to end";
+  fs::create_directories(HistoryFile().parent_path());
+  std::optional<platform::FileLock> held =
+      platform::FileLock::Take(HistoryFile().parent_path() / "history.lock", false);
+  ASSERT_TRUE(held);
   QProcess* first = Start({"record", "--all", kShortSeries});
   QProcess* second = Start({"record", "--all", kShortSeries});
+  const bool bothWait = PollUntil([&] { return HasSaid(*first, kWaiting) && HasSaid(*second, kWaiting); },
+                                  std::chrono::seconds(60));
+  held.reset();
   const RunResult runs[] = {Finish(first), Finish(second)};
+  EXPECT_TRUE(bothWait) << runs[0].err << runs[1].err;
   for (const RunResult& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto history = History();
   std::set<std::string> broadcasts;
   for (const auto& entry : history) broadcasts.insert(entry.key.broadcastId);
   EXPECT_EQ(history.size(), 3u);
   EXPECT_EQ(broadcasts.size(), 3u);
-  EXPECT_NE((runs[0].out + runs[1].out).find("nothing new to record"), std::string::npos);
-  EXPECT_NE((runs[0].err + runs[1].err)
-                .find("another ondolin-record run is recording; waiting for it to end"),
-            std::string::npos);
+  const bool firstFoundNothing = runs[0].out.find("nothing new to record") != std::string::npos;
+  const bool secondFoundNothing = runs[1].out.find("nothing new to record") != std::string::npos;
+  EXPECT_NE(firstFoundNothing, secondFoundNothing) << runs[0].out << "---\n" << runs[1].out;
 }
 
 // Ended by force in the middle of a recording (its stream stalls after two
