@@ -16,6 +16,15 @@ struct CornerKey {
   bool operator==(const CornerKey&) const = default;
 };
 
+// For sets and maps keyed by the series.
+struct CornerKeyHash {
+  size_t operator()(const CornerKey& key) const {
+    const size_t site = std::hash<std::string>()(key.siteId);
+    return site ^ (std::hash<std::string>()(key.cornerSiteId) + 0x9e3779b97f4a7c15u + (site << 6) +
+                   (site >> 2));
+  }
+};
+
 struct CornerEntry {
   std::string title;
   CornerKey key;
