@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue/keyword_pattern.h"
+#include "documents/document_cursor.h"
 
 namespace catalogue {
 
@@ -39,6 +40,13 @@ void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
 
 // The same walk with any test of the titles in place of the keyword.
 void SearchCorners(std::string_view documentText,
+                   const std::function<bool(std::string_view title)>& matches,
+                   const std::function<void(CornerEntry)>& onMatch);
+
+// The same walks over a cursor kept for several searches of one document.
+void SearchCorners(documents::DocumentCursor& document, KeywordPattern& keyword,
+                   const std::function<void(CornerEntry)>& onMatch);
+void SearchCorners(documents::DocumentCursor& document,
                    const std::function<bool(std::string_view title)>& matches,
                    const std::function<void(CornerEntry)>& onMatch);
 
