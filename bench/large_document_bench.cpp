@@ -76,7 +76,8 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder, boo
     setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
   }
   std::vector<char*> arguments;
-  for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : command)
+    arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
   execv(arguments[0], arguments.data());
   _exit(127);
@@ -146,7 +147,7 @@ Held Window(const fs::path& folder) {
 
 struct Body {
   std::string name;
-  std::string listener;  // the fault server's served_* listener
+  std::string listener;                // the fault server's served_* listener
   std::function<std::string()> bytes;  // served; none for the endless body
   bool document = false;
 };
@@ -178,7 +179,8 @@ class Bench {
 
 std::string Ratio(double value, double goal) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f (goal <= %.1f)%s", value, goal, value <= goal ? "" : " MISSED");
+  std::snprintf(text, sizeof text, "%.2f (goal <= %.1f)%s", value, goal,
+                value <= goal ? "" : " MISSED");
   return text;
 }
 
@@ -201,8 +203,7 @@ int main() {
   std::vector<Body> bodies;
   for (const size_t mib : {size_t{1}, size_t{16}, size_t{63}}) {
     for (const char* framing : {"length", "chunked", "to_close"}) {
-      bodies.push_back({std::to_string(mib) + " MiB, no document",
-                        std::string("served_") + framing,
+      bodies.push_back({std::to_string(mib) + " MiB, no document", std::string("served_") + framing,
                         [mib] { return std::string(mib << 20, 'x'); }});
     }
   }
@@ -222,22 +223,19 @@ int main() {
     const Held recorder = Recorder(bench.Folder());
     const Held window = Window(bench.Folder());
     // A hostile body is held to the cap, a valid document to its own size.
-    const double size = body.document ? static_cast<double>(bytes) / kMiB
-                                      : static_cast<double>(kCap) / kMiB;
+    const double size =
+        body.document ? static_cast<double>(bytes) / kMiB : static_cast<double>(kCap) / kMiB;
     const double recorderRatio = (recorder.peakMiB - recorderBaseline) / size;
-    const double windowRatio =
-        (std::max(window.peakMiB, window.afterMiB) - windowBaseline) / size;
+    const double windowRatio = (std::max(window.peakMiB, window.afterMiB) - windowBaseline) / size;
     std::printf("%-24s %-16s %9.1f | %9.1f %-28s | %9.1f %9.1f %-28s%s%s\n", body.name.c_str(),
-                body.listener.c_str(), static_cast<double>(bytes) / kMiB,
-                recorder.peakMiB,
+                body.listener.c_str(), static_cast<double>(bytes) / kMiB, recorder.peakMiB,
                 Ratio(recorderRatio, body.document ? 2.0 : 1.3).c_str(), window.peakMiB,
                 window.afterMiB, Ratio(windowRatio, body.document ? 3.0 : 1.3).c_str(),
                 body.document && !recorder.ok ? " (the recorder failed)" : "",
                 window.ok ? "" : " (the window never settled)");
     std::fflush(stdout);
   }
-  std::printf("(a body that is no document is measured against the cap, %zu MiB)\n\n",
-              kCap >> 20);
+  std::printf("(a body that is no document is measured against the cap, %zu MiB)\n\n", kCap >> 20);
 
   std::printf("search time, ondolin-record search, median of 3 runs:\n");
   std::vector<std::pair<size_t, double>> times;

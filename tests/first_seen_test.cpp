@@ -1,5 +1,7 @@
 // The de-duplication behind the recorder's listing and its daily plan: each series
 // once, in the order first met, at a few comparisons a key however many there are.
+#include "record/first_seen.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "catalogue/corner_search.h"
-#include "record/first_seen.h"
 #include "support/case_name.h"
 
 namespace {
@@ -65,12 +66,11 @@ TEST_P(FirstSeenTest, TakesEachSeriesOnceInOrderAtFewComparisons) {
   EXPECT_LE(comparisons, 4 * keys.size()) << "comparisons for " << keys.size() << " keys";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FirstSeenTest,
-    testing::Values(KeysCase{"every_key_another_series", 40000, 40000},
-                    KeysCase{"each_series_twice", 40000, 20000},
-                    KeysCase{"few_series_many_times", 40000, 100},
-                    KeysCase{"one_series", 40000, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Keys, FirstSeenTest,
+                         testing::Values(KeysCase{"every_key_another_series", 40000, 40000},
+                                         KeysCase{"each_series_twice", 40000, 20000},
+                                         KeysCase{"few_series_many_times", 40000, 100},
+                                         KeysCase{"one_series", 40000, 1}),
+                         CaseName());
 
 }  // namespace
