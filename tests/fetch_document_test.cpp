@@ -7,6 +7,8 @@
 #include <set>
 
 #include "documents/catalogue_address.h"
+#include "documents/document_cursor.h"
+#include "support/allocation_count.h"
 #include "support/catalogue_service_process.h"
 #include "support/poll_until.h"
 #include "support/recording_messages.h"
@@ -86,6 +88,50 @@ TEST_F(FetchDocumentTest, DeliversTheBodyWhateverTheStatus) {
     EXPECT_EQ(service_->RequestLog().size(), before + 1);  // a redirect is not followed
   }
   EXPECT_TRUE(messages_.messages.empty());
+}
+
+// A downloaded document of a few megabytes becomes the cursor's in the transport's
+// own buffer: a valid body is never copied on its way (before, it was held twice at
+// the UTF-8 check and twice again at the cursor), and a body with a byte to repair
+// is copied once.
+TEST_F(FetchDocumentTest, HandsTheBodyToTheCursorInItsOwnBuffer) {
+  struct Case {
+    const char* name;
+    std::string start;  // before the document
+    std::string piece;  // the title, repeated
+    std::string read;   // what the cursor reads of each piece
+    double held;        // at the most, as a multiple of the body
+  };
+  const Case cases[] = {
+      {"valid", "", "ジャズ番組", "ジャズ番組", 1.1},
+      {"line_breaks", "", "ジャズ\r\n番組", "ジャズ番組", 1.1},
+      {"byte_order_mark", "\xEF\xBB\xBF", "ジャズ番組", "ジャズ番組", 1.1},
+      // The body and its repaired text, longer by two bytes a piece.
+      {"invalid_byte", "", "ジャズ\xFF番組", "ジャズ\xEF\xBF\xBD番組", 2.2},
+  };
+  constexpr int kPieces = 200'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string title;
+    std::string read;
+    for (int i = 0; i < kPieces; ++i) title += c.piece, read += c.read;
+    const std::string body = c.start + R"({"corners":[{"id":1,"title":")" + title + R"("}]})";
+    service_->SetDocument("new_arrivals", body);
+    bool titleRead = false;
+    const size_t peak = PeakHeldDuring([&] {
+      documents::DocumentCursor cursor(
+          catalogue::DownloadDocument(client_, documents::NewArrivalsAddress(service_->Host())));
+      ASSERT_TRUE(cursor.Find("corners[0]"));
+      cursor.Recurse();
+      while (cursor.Next()) {
+        if (cursor.Key() != "title") continue;
+        titleRead = cursor.AsStringView() == read;
+      }
+    });
+    EXPECT_TRUE(titleRead);
+    EXPECT_LE(static_cast<double>(peak), c.held * static_cast<double>(body.size()))
+        << "held " << peak << " bytes for a body of " << body.size();
+  }
 }
 
 TEST_F(FetchDocumentTest, SendsExactlyTheseRequestHeaders) {

@@ -83,8 +83,8 @@ TEST_P(HostileServerTest, EndsAsItShould) {
   std::cout << "  " << c.name << ": " << (failure.empty() ? "delivered" : failure) << "; held "
             << peak << " bytes at the most\n";
   // The body, with its room to grow, is what the client holds: never more than
-  // twice the cap, whatever comes.
-  EXPECT_LE(peak, 2 * c.maxBodyBytes) << "held at the most";
+  // 1.3 times the cap, whatever comes.
+  EXPECT_LE(peak, c.maxBodyBytes * 13 / 10) << "held at the most";
   if (const auto* body = std::get_if<Body>(&c.outcome)) {
     ASSERT_TRUE(std::holds_alternative<Body>(outcome))
         << "failed with " << std::get<Failure>(outcome).className;

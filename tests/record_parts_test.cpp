@@ -188,6 +188,12 @@ TEST(HistoryTest, KnowsAnEpisodeByItsBroadcastIdentifier) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.a == c.b, c.same) << c.what;
     EXPECT_EQ(c.b == c.a, c.same) << c.what;
+    // The history knows b by a alike, whether a was added now or read from its file.
+    const TempFolder folder;
+    History added(folder.Path() / "history.jsonl");
+    added.Add({c.a, "series", "title", "", "/r/x.m4a", "2026-12-15T08:00:00Z", 40});
+    EXPECT_EQ(added.Contains(c.b), c.same) << c.what;
+    EXPECT_EQ(History(folder.Path() / "history.jsonl").Contains(c.b), c.same) << c.what;
   }
 }
 

@@ -526,6 +526,30 @@ TEST_F(RecorderTest, SearchAndEpisodesListWhatTheCatalogueHolds) {
   EXPECT_EQ(Record({"episodes", "only-one"}).exitCode, 2);
 }
 
+// Keywords that match the same series list it once, where the first of them found it:
+// the short series first, then every other series of the catalogue.
+TEST_F(RecorderTest, SearchListsASeriesThatTwoKeywordsMatchOnce) {
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      split.push_back(text.substr(start, end - start));
+    return split;
+  };
+  const RunResult all = Record({"search", "."});
+  const RunResult both = Record({"search", kShortSeries, ".", kShortSeries});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  const std::vector<std::string> every = lines(all.out);
+  const std::vector<std::string> listed = lines(both.out);
+  ASSERT_GT(every.size(), 1u) << all.out;
+  ASSERT_EQ(listed.size(), every.size()) << both.out;
+  EXPECT_TRUE(listed[0].starts_with("Short Test Clips\t")) << both.out;
+  std::vector<std::string> rest = every;
+  std::erase(rest, listed[0]);
+  EXPECT_EQ(std::vector<std::string>(listed.begin() + 1, listed.end()), rest);
+}
+
 // Ten 4-second segments of a tone, tone/seg00.ts to tone/seg09.ts, in folder (the
 // encoder's last short segment goes unused): 40 seconds of 8 kHz AAC.
 void MakeTone(const fs::path& folder) {

@@ -148,10 +148,10 @@ void TForm1::FilterClick() {
   ModuleState& state = env_.state;
   if (!state.NewArrivalsLoaded) {
     state.NewArrivalsText.clear();
-    const auto text =
+    auto text =
         catalogue::FetchDocument(IdHTTP1, newArrivals_, NewArrivalsAddress(), env_.messages);
     if (!text) return;
-    state.NewArrivalsText = *text;
+    state.NewArrivalsText = std::move(*text);
     state.NewArrivalsLoaded = true;
   } else {
     newArrivals_.Drop();  // not needed, and IdHTTP1 is the download's until it ends

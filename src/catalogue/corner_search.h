@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue/keyword_pattern.h"
+#include "documents/document_cursor.h"
 
 namespace catalogue {
 
@@ -14,6 +15,15 @@ struct CornerKey {
   std::string siteId;
   std::string cornerSiteId;
   bool operator==(const CornerKey&) const = default;
+};
+
+// For sets and maps keyed by the series.
+struct CornerKeyHash {
+  size_t operator()(const CornerKey& key) const {
+    const size_t site = std::hash<std::string>()(key.siteId);
+    return site ^ (std::hash<std::string>()(key.cornerSiteId) + 0x9e3779b97f4a7c15u + (site << 6) +
+                   (site >> 2));
+  }
 };
 
 struct CornerEntry {
@@ -30,6 +40,13 @@ void SearchCorners(std::string_view documentText, KeywordPattern& keyword,
 
 // The same walk with any test of the titles in place of the keyword.
 void SearchCorners(std::string_view documentText,
+                   const std::function<bool(std::string_view title)>& matches,
+                   const std::function<void(CornerEntry)>& onMatch);
+
+// The same walks over a cursor kept for several searches of one document.
+void SearchCorners(documents::DocumentCursor& document, KeywordPattern& keyword,
+                   const std::function<void(CornerEntry)>& onMatch);
+void SearchCorners(documents::DocumentCursor& document,
                    const std::function<bool(std::string_view title)>& matches,
                    const std::function<void(CornerEntry)>& onMatch);
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "documents/catalogue_address.h"
+#include "documents/json_tokens.h"
 #include "platform/code_page.h"
 #include "text/utf8.h"
 
@@ -24,10 +25,14 @@ std::optional<std::string> ShownOnFailure(Download&& download, messages::Message
 
 }  // namespace
 
-std::string DocumentText(std::string_view body) {
-  std::string text = text::ValidUtf8(body);
-  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-  return text;
+// The transport leaves the room the token stream ends the text with, so that a
+// downloaded document becomes the stream's without a copy.
+static_assert(net::kBodySpareBytes >= documents::JsonTokenStream::kSpareBytes);
+
+std::string DocumentText(std::string body) {
+  text::MakeValidUtf8(body);
+  std::erase_if(body, [](char c) { return c == '\r' || c == '\n'; });
+  return body;
 }
 
 std::string DownloadDocument(net::HttpClient& client, const std::string& address) {

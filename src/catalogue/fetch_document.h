@@ -12,13 +12,15 @@
 namespace catalogue {
 
 // The body decoded as UTF-8 (invalid bytes become U+FFFD), a leading byte-order
-// mark dropped, and every CR and LF removed wherever it stands.
-std::string DocumentText(std::string_view body);
+// mark dropped, and every CR and LF removed wherever it stands: in the body's own
+// buffer, with the room it had beyond its end, unless an invalid byte was repaired.
+std::string DocumentText(std::string body);
 
 // The document text of address (text in the system's code page), which must be a
 // catalogue address: every download of either program goes through here, so that
 // both refuse the same addresses. Throws HttpError (EBadAddress for an address
-// that is not a catalogue address).
+// that is not a catalogue address). The text is the transport's buffer, with the
+// room a document cursor takes it over with.
 std::string DownloadDocument(net::HttpClient& client, const std::string& address);
 
 // DownloadDocument for the window: on failure the user has been shown the

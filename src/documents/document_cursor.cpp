@@ -65,6 +65,7 @@ ElementPath ParsePath(std::string_view path) {
 InvalidCastError::InvalidCastError() : std::runtime_error("無効なクラス型キャスト") {}
 
 DocumentCursor::DocumentCursor(std::string_view text) : tokens_(text) {}
+DocumentCursor::DocumentCursor(std::string&& text) : tokens_(std::move(text)) {}
 
 void DocumentCursor::Restart() {
   tokens_.Rewind();
@@ -258,6 +259,11 @@ int32_t DocumentCursor::AsInteger() const {
 void DocumentWalk(std::string_view text, std::string_view arrayName,
                   const std::function<void(DocumentCursor&, size_t element)>& visit) {
   DocumentCursor cursor(text);
+  DocumentWalk(cursor, arrayName, visit);
+}
+
+void DocumentWalk(DocumentCursor& cursor, std::string_view arrayName,
+                  const std::function<void(DocumentCursor&, size_t element)>& visit) {
   std::string path;
   const auto pathOf = [&](size_t i) -> const std::string& {
     char digits[24];

@@ -42,6 +42,9 @@ enum class ValueKind {
 class DocumentCursor {
  public:
   explicit DocumentCursor(std::string_view text);
+  explicit DocumentCursor(const char* text) : DocumentCursor(std::string_view(text)) {}
+  // Takes text over as JsonTokenStream does.
+  explicit DocumentCursor(std::string&& text);
 
   // path is "name[index]": the element at index of the top-level member name
   // (matched ignoring letter case), which must hold an array.
@@ -90,6 +93,10 @@ class DocumentCursor {
 // Next reaches. After each visit the walk enters the current value when it is an
 // object or array.
 void DocumentWalk(std::string_view text, std::string_view arrayName,
+                  const std::function<void(DocumentCursor&, size_t element)>& visit);
+// The same walk with a cursor kept from walk to walk, so that a document read several
+// times is read into tokens once.
+void DocumentWalk(DocumentCursor& cursor, std::string_view arrayName,
                   const std::function<void(DocumentCursor&, size_t element)>& visit);
 
 }  // namespace documents

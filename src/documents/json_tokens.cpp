@@ -94,8 +94,6 @@ constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParse
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseNumbersAsStringsFlag;
 
-constexpr size_t kEncodingCheckSlack = 3;
-
 std::string ReaderError(size_t offset, std::string_view what) {
   return "JSON reader error at offset " + std::to_string(offset) + ": " + std::string(what);
 }
@@ -103,29 +101,47 @@ std::string ReaderError(size_t offset, std::string_view what) {
 }  // namespace
 
 JsonTokenStream::JsonTokenStream(std::string_view text) {
-  const size_t end = std::min(text.size(), kMaxTextSize);
-  // RapidJSON's encoding check takes a sequence's tail bytes before it tests them,
-  // so a lead byte at the very end reads up to three bytes past the text's NUL.
   // The room is taken at once: growing the copy afterwards would move it and hold
   // twice its size.
-  text_.reserve(end + kEncodingCheckSlack);
+  const size_t end = std::min(text.size(), kMaxTextSize);
+  text_.reserve(end + kSpareBytes);
   text_.assign(text.substr(0, end));
+  Parse(text.size());
+}
+
+JsonTokenStream::JsonTokenStream(std::string&& text) : text_(std::move(text)) {
+  const size_t givenSize = text_.size();
+  const size_t end = std::min(givenSize, kMaxTextSize);
+  text_.resize(end);
+  if (text_.capacity() < end + kSpareBytes) {
+    // Reserved on a new string, since reserve on one that holds room would double it.
+    std::string roomy;
+    roomy.reserve(end + kSpareBytes);
+    roomy.assign(text_);
+    text_ = std::move(roomy);
+  }
+  Parse(givenSize);
+}
+
+// Reads text_, cut to the reader's size from givenSize bytes.
+void JsonTokenStream::Parse(size_t givenSize) {
+  const size_t end = text_.size();
   ReplaceLoneSurrogates(text_);
-  text_.append(kEncodingCheckSlack, '\0');
+  text_.append(kSpareBytes, '\0');
   rapidjson::InsituStringStream input(text_.data());
   Collector collector(*this);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, collector);
   // RapidJSON takes a NUL byte for the end of the text, so it stops at the first one.
   const size_t stop = result.IsError() ? result.Offset() : input.Tell();
-  if (end < text.size() && stop >= end) {
+  if (end < givenSize && stop >= end) {
     pendingError_ = ReaderError(end, "The text is longer than the reader takes.");
   } else if (result.IsError()) {
     // An empty document holds nothing to read; that is not an error for the cursor.
-    if (result.Code() != rapidjson::kParseErrorDocumentEmpty || stop < text.size()) {
+    if (result.Code() != rapidjson::kParseErrorDocumentEmpty || stop < givenSize) {
       pendingError_ = ReaderError(stop, rapidjson::GetParseError_En(result.Code()));
     }
-  } else if (stop < text.size()) {
+  } else if (stop < givenSize) {
     pendingError_ = ReaderError(stop, "A NUL character is not allowed here.");
   }
 }

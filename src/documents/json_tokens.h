@@ -3,9 +3,10 @@
 // is kept pending: the tokens before the faulty place read normally, and the error
 // is raised only when a caller asks for the token where the text goes wrong.
 //
-// The stream reads its own copy of the text in place: strings are decoded where
-// they stand and a token is eight bytes that point into the copy, so the stream
-// holds little more than the text itself and allocates nothing per value.
+// The stream reads its own copy of the text in place, or the text itself when it is
+// handed over: strings are decoded where they stand and a token is eight bytes that
+// point into the text, so the stream holds little more than the text itself and
+// allocates nothing per value.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +53,15 @@ class JsonTokenStream {
   // Texts longer than this read up to it and then fail with a reader error.
   static constexpr size_t kMaxTextSize = (size_t{1} << 28) - 1;
 
+  // The reader reads this many bytes past the text's end (its encoding check takes a
+  // sequence's tail bytes before it tests them).
+  static constexpr size_t kSpareBytes = 3;
+
   explicit JsonTokenStream(std::string_view text);
+  explicit JsonTokenStream(const char* text) : JsonTokenStream(std::string_view(text)) {}
+  // Takes text over: read where it lies when its buffer holds kSpareBytes beyond
+  // it, else copied once into one that does.
+  explicit JsonTokenStream(std::string&& text);
 
   // The token at the current position, then moves past it. Past the last token
   // this gives EndOfText, or throws the pending reader error.
@@ -87,6 +96,7 @@ class JsonTokenStream {
         static_cast<uint32_t>(length << kKindBits) | static_cast<uint32_t>(kind)};
     ++count_;
   }
+  void Parse(size_t givenSize);
   void AddChunk();
   Token AtEnd() const;
 

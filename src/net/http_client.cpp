@@ -83,14 +83,18 @@ struct ResponseSink {
   bool headerTooLarge = false;
 };
 
-// Gives the body room for needed bytes (at most the cap). A declared length is
-// taken at once, so that such a body is never copied to grow. Without one the room
-// doubles, but never past the cap: the old room and the new, held together while
-// the body is copied, stay within twice the cap.
+// Gives the body room for needed bytes (at most the cap) and kBodySpareBytes more.
+// A declared length is taken at once, so that such a body is never copied to grow.
+// Without one the room doubles while it stays within a fifth of the cap, and then
+// takes the cap itself: the old room, held beside the new while the body is copied,
+// is never more than a fifth of the cap, so a body that reaches the cap holds 1.2
+// times it at the most. Room that is never written takes no memory of the machine:
+// a body of a third of the cap keeps a third of it resident.
 void MakeRoom(ResponseSink& sink, size_t needed) {
-  if (needed <= sink.body.capacity()) return;
+  if (needed + kBodySpareBytes <= sink.body.capacity()) return;
   curl_off_t declared = -1;
-  size_t room = std::min(std::max(2 * sink.body.capacity(), needed), sink.maxBodyBytes);
+  size_t room = std::max(2 * sink.body.capacity(), needed);
+  if (room > sink.maxBodyBytes / 5) room = sink.maxBodyBytes;
   if (sink.body.empty() &&
       curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
       declared > 0 && static_cast<size_t>(declared) <= sink.maxBodyBytes)
@@ -98,7 +102,7 @@ void MakeRoom(ResponseSink& sink, size_t needed) {
   // Reserved on a new string, since reserve on one that holds room would double it
   // whatever it is asked for.
   std::string grown;
-  grown.reserve(room);
+  grown.reserve(room + kBodySpareBytes);
   grown.append(sink.body);
   sink.body.swap(grown);
 }

@@ -30,6 +30,11 @@ struct HttpLimits {
 
 inline constexpr std::string_view kHttpsScheme = "https://";
 
+// The room a body's buffer keeps beyond the body, for a reader that ends the text
+// with bytes of its own (the JSON reader's encoding check reads three past its end):
+// the body then becomes its text without being copied.
+inline constexpr size_t kBodySpareBytes = 3;
+
 // The status line and header fields of a response may take this much in all.
 inline constexpr size_t kMaxHeaderBytes = size_t{256} << 10;
 
@@ -42,7 +47,8 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // The response body of an https:// url, whatever the status. Throws HttpError.
+  // The response body of an https:// url, whatever the status, with room for
+  // kBodySpareBytes more. Throws HttpError.
   std::string Get(const std::string& url);
   // The status code of the response the last Get returned (0 before any), for a
   // caller to whom an error status is a failure.

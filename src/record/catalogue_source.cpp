@@ -53,7 +53,7 @@ std::string CatalogueSource::Download(const std::string& address) {
 
 std::vector<catalogue::CornerEntry> CatalogueSource::Search(catalogue::KeywordPattern& pattern) {
   const std::string address = documents::NewArrivalsAddress(host_);
-  if (!newArrivals_) newArrivals_ = Download(address);
+  if (!newArrivals_) newArrivals_.emplace(Download(address));
   std::vector<catalogue::CornerEntry> matches;
   ReadDocument(address, [&] {
     catalogue::SearchCorners(*newArrivals_, pattern, [&](catalogue::CornerEntry entry) {

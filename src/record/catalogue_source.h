@@ -10,6 +10,7 @@
 
 #include "catalogue/corner_search.h"
 #include "catalogue/keyword_pattern.h"
+#include "documents/document_cursor.h"
 #include "net/http_client.h"
 #include "record/series_episodes.h"
 
@@ -39,7 +40,9 @@ class CatalogueSource {
 
   std::string host_;
   net::HttpClient client_;
-  std::optional<std::string> newArrivals_;
+  // Read into tokens once, for every search of the run: the downloaded text is the
+  // cursor's, so the document is held once.
+  std::optional<documents::DocumentCursor> newArrivals_;
 };
 
 }  // namespace record

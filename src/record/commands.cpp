@@ -5,6 +5,7 @@
 #include "catalogue/keyword_pattern.h"
 #include "documents/episode_members.h"
 #include "record/catalogue_source.h"
+#include "record/first_seen.h"
 #include "record/history.h"
 #include "record/json_lines.h"
 #include "record/recording_check.h"
@@ -36,12 +37,11 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
       CompileKeywords(keywords, console.messages);
   if (!patterns) return kBadUsage;
   CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
-  std::vector<catalogue::CornerKey> listed;
+  FirstSeen<catalogue::CornerKey, catalogue::CornerKeyHash> listed;
   try {
     for (catalogue::KeywordPattern& pattern : *patterns) {
       for (const catalogue::CornerEntry& corner : source.Search(pattern)) {
-        if (std::find(listed.begin(), listed.end(), corner.key) != listed.end()) continue;
-        listed.push_back(corner.key);
+        if (!listed.Take(corner.key)) continue;
         if (json) {
           console.out << JsonLine({{"title", corner.title},
                                    {"site_id", corner.key.siteId},
@@ -57,13 +57,13 @@ int SearchCommand(const std::vector<std::string>& keywords, bool json,
     return kFailed;
   }
   console.out.flush();
-  if (listed.empty()) {
+  if (listed.Empty()) {
     std::string quoted;
     for (const std::string& keyword : keywords)
       quoted += (quoted.empty() ? "\"" : ", \"") + keyword + "\"";
     console.messages.ShowMessage("no series matches " + quoted);
   }
-  return listed.empty() ? kFailed : kDone;
+  return listed.Empty() ? kFailed : kDone;
 }
 
 int EpisodesCommand(const std::string& siteId, const std::string& cornerSiteId, bool json,

@@ -117,17 +117,16 @@ History::History(std::filesystem::path file) : file_(std::move(file)) {
   } catch (const HistoryError& error) {
     throw HistoryError(platform::PathToUtf8(file_) + ": " + error.what());
   }
+  for (const HistoryEntry& entry : entries_) keys_.insert(entry.key);
 }
 
-bool History::Contains(const EpisodeKey& key) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const HistoryEntry& entry) { return entry.key == key; });
-}
+bool History::Contains(const EpisodeKey& key) const { return keys_.contains(key); }
 
 void History::Add(HistoryEntry entry) {
   std::vector<HistoryEntry> entries = entries_;
   entries.push_back(std::move(entry));
   platform::ReplaceFileDurably(file_, HistoryText(entries));
+  keys_.insert(entries.back().key);
   entries_ = std::move(entries);
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "record/series_episodes.h"
@@ -22,6 +23,14 @@ struct EpisodeKey {
   bool operator==(const EpisodeKey& other) const {
     if (broadcastId.empty() && other.broadcastId.empty()) return streamUrl == other.streamUrl;
     return broadcastId == other.broadcastId;
+  }
+};
+
+// Equal keys name the same episode by the same one of their two parts.
+struct EpisodeKeyHash {
+  size_t operator()(const EpisodeKey& key) const {
+    if (key.broadcastId.empty()) return std::hash<std::string>()(key.streamUrl);
+    return ~std::hash<std::string>()(key.broadcastId);
   }
 };
 
@@ -68,6 +77,7 @@ class History {
  private:
   std::filesystem::path file_;
   std::vector<HistoryEntry> entries_;
+  std::unordered_set<EpisodeKey, EpisodeKeyHash> keys_;  // of entries_, for Contains
 };
 
 }  // namespace record

@@ -16,6 +16,7 @@
 #include "record/commands.h"
 #include "record/episode_recorder.h"
 #include "record/feed_command.h"
+#include "record/first_seen.h"
 #include "record/history.h"
 #include "record/history_lock.h"
 #include "record/progress.h"
@@ -127,7 +128,8 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
                                  const History& history, RememberedEpisodes& remembered,
                                  messages::MessageBoxes& messages, Tally& tally, bool& failed) {
   std::vector<PlannedEpisode> planned;
-  std::vector<catalogue::CornerKey> seriesSeen;
+  FirstSeen<catalogue::CornerKey, catalogue::CornerKeyHash> seriesSeen;
+  FirstSeen<EpisodeKey, EpisodeKeyHash> episodesPlanned;
   for (catalogue::KeywordPattern& keyword : keywords) {
     const auto matches = source.Search(keyword);
     if (matches.empty()) {
@@ -135,8 +137,7 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
       failed = true;
     }
     for (const catalogue::CornerEntry& corner : matches) {
-      if (std::find(seriesSeen.begin(), seriesSeen.end(), corner.key) != seriesSeen.end()) continue;
-      seriesSeen.push_back(corner.key);
+      if (!seriesSeen.Take(corner.key)) continue;
       std::vector<SeriesEpisode> episodes;
       try {
         episodes = source.Episodes(corner.key);
@@ -150,12 +151,10 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
       }
       remembered.ForgetFailuresNotListed(corner.key, episodes);
       for (SeriesEpisode& episode : Choose(choice, corner.key, std::move(episodes), remembered)) {
-        const bool planning = std::any_of(planned.begin(), planned.end(), [&](const auto& other) {
-          return KeyOf(other.episode) == KeyOf(episode);
-        });
-        if (history.Contains(KeyOf(episode))) {
+        const EpisodeKey key = KeyOf(episode);
+        if (history.Contains(key)) {
           ++tally.there;
-        } else if (!planning) {
+        } else if (episodesPlanned.Take(key)) {
           planned.push_back({corner.key, corner.title, std::move(episode)});
         }
       }

@@ -84,8 +84,10 @@ RememberedEpisodes::RememberedEpisodes(std::filesystem::path file, std::string_v
       std::optional<Line> line = LineOf(lineText);
       if (!line) return false;
       if (line->kind == kSeriesKind) {
+        knownSeries_.insert(line->episode.series);
         series_.push_back(line->episode.series);
       } else if (line->kind == kPassedOverKind) {
+        passedOverKeys_.insert(line->episode.key);
         passedOver_.push_back(std::move(line->episode));
       } else if (line->kind == kFailedKind) {
         failed_.push_back(std::move(line->episode));
@@ -100,19 +102,19 @@ RememberedEpisodes::RememberedEpisodes(std::filesystem::path file, std::string_v
 }
 
 bool RememberedEpisodes::KnowsSeries(const catalogue::CornerKey& series) const {
-  return std::find(series_.begin(), series_.end(), series) != series_.end();
+  return knownSeries_.contains(series);
 }
 
 bool RememberedEpisodes::PassedOver(const EpisodeKey& key) const {
-  return std::any_of(passedOver_.begin(), passedOver_.end(),
-                     [&](const RememberedEpisode& episode) { return episode.key == key; });
+  return passedOverKeys_.contains(key);
 }
 
 void RememberedEpisodes::NoteSeries(const catalogue::CornerKey& series,
                                     const std::vector<SeriesEpisode>& passedOver) {
-  if (!KnowsSeries(series)) series_.push_back(series);
+  if (knownSeries_.insert(series).second) series_.push_back(series);
   for (const SeriesEpisode& episode : passedOver) {
-    if (!PassedOver(KeyOf(episode))) passedOver_.push_back({series, KeyOf(episode), episode.title});
+    if (passedOverKeys_.insert(KeyOf(episode)).second)
+      passedOver_.push_back({series, KeyOf(episode), episode.title});
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/corner_search.h"
@@ -54,8 +55,12 @@ class RememberedEpisodes {
 
  private:
   std::filesystem::path file_;
-  std::vector<catalogue::CornerKey> series_;
+  std::vector<catalogue::CornerKey> series_;  // in the file's order, for Text
   std::vector<RememberedEpisode> passedOver_;
+  // The keys of series_ and passedOver_, so that a run over many series asks in
+  // constant time.
+  std::unordered_set<catalogue::CornerKey, catalogue::CornerKeyHash> knownSeries_;
+  std::unordered_set<EpisodeKey, EpisodeKeyHash> passedOverKeys_;
   std::vector<RememberedEpisode> failed_;
   std::vector<std::string> otherLines_;  // of kinds this version does not know
 };

@@ -56,26 +56,42 @@ void ForEachRun(std::string_view bytes, OnRun onRun, OnInvalid onInvalid) {
   onRun(bytes.substr(runStart));
 }
 
-}  // namespace
-
-std::string ValidUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-  // The text's length first, so that it is allocated once at its size: a text that
-  // had to grow would for a moment need its old and its new buffer.
+// The length of the text ValidUtf8 makes of bytes, which hold no byte-order mark.
+size_t ValidLength(std::string_view bytes) {
   size_t length = 0;
   ForEachRun(
       bytes, [&length](std::string_view run) { length += run.size(); },
       [&length] { length += kReplacementCharacter.size(); });
+  return length;
+}
+
+// The text of bytes with each byte that starts no well-formed sequence replaced,
+// allocated once at its length and room more: a text that had to grow would for a
+// moment need its old and its new buffer.
+std::string Repaired(std::string_view bytes, size_t length, size_t room) {
   std::string text;
-  text.reserve(length);
-  if (length == bytes.size()) {
-    text.append(bytes);  // nothing to repair
-  } else {
-    ForEachRun(
-        bytes, [&text](std::string_view run) { text.append(run); },
-        [&text] { text.append(kReplacementCharacter); });
-  }
+  text.reserve(length + room);
+  ForEachRun(
+      bytes, [&text](std::string_view run) { text.append(run); },
+      [&text] { text.append(kReplacementCharacter); });
   return text;
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  const size_t length = ValidLength(bytes);
+  if (length == bytes.size()) return std::string(bytes);  // nothing to repair
+  return Repaired(bytes, length, 0);
+}
+
+void MakeValidUtf8(std::string& bytes) {
+  if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark))
+    bytes.erase(0, kUtf8ByteOrderMark.size());
+  const size_t length = ValidLength(bytes);
+  if (length == bytes.size()) return;
+  bytes = Repaired(bytes, length, bytes.capacity() - bytes.size());
 }
 
 std::string_view LeadingBytes(std::string_view text, size_t maxBytes) {

@@ -13,6 +13,11 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // that starts no well-formed sequence becomes U+FFFD, and decoding goes on at the
 // byte after it. This is how Qt's decoder reads UTF-8, which the program used before.
 std::string ValidUtf8(std::string_view bytes);
+// bytes made what ValidUtf8 reads from them, in their own buffer when they are
+// well-formed (a document of many megabytes is then never copied), else in a new one
+// at its size, the old one freed as soon as it is read. The room the buffer had
+// beyond the bytes is kept either way.
+void MakeValidUtf8(std::string& bytes);
 
 // The longest start of text, at most maxBytes long, that ends on a character boundary.
 std::string_view LeadingBytes(std::string_view text, size_t maxBytes);

@@ -14,7 +14,14 @@ request path, see RESPONSES), "expired", "wrong_host", "self_signed",
 "not_for_servers" (bad certificates), "tls1_1" (TLS 1.0 and 1.1 only),
 "silent" (accepts TCP and never starts TLS), and "proxy" (a plain HTTP proxy that
 tunnels CONNECT requests to loopback and appends each target to PROXY_LOG).
+
+When FAULT_SERVED_FILE names a file, three listeners more answer every path with
+its bytes as they are at the request, for the benchmarks of large documents:
+"served_length" with a Content-Length, "served_chunked" in chunks of 64 KiB, and
+"served_to_close" with neither, ending at the close; and "served_endless" a body
+that never ends.
 """
+import os
 import socket
 import ssl
 import struct
@@ -197,6 +204,36 @@ def read_request_path(conn):
     return data.split(b" ", 2)[1].decode()
 
 
+def served_file(framing):
+    def respond(conn):
+        if framing == "endless":
+            endless(conn)
+            return
+        with open(os.environ["FAULT_SERVED_FILE"], "rb") as served:
+            body = served.read()
+        if framing == "length":
+            conn.sendall(head("200 OK", [("Content-Length", len(body)), ("Connection", "close")]))
+            conn.sendall(body)
+        elif framing == "chunked":
+            conn.sendall(head("200 OK", [("Transfer-Encoding", "chunked")]))
+            view = memoryview(body)
+            for start in range(0, len(body), 0x10000):
+                part = view[start:start + 0x10000]
+                conn.sendall(b"%x\r\n" % len(part) + part + b"\r\n")
+            conn.sendall(b"0\r\n\r\n")
+        else:
+            conn.sendall(head("200 OK", [("Connection", "close")]))
+            conn.sendall(body)
+    return respond
+
+
+def serving(respond):
+    def serve(conn):
+        if read_request_path(conn) is not None:
+            respond(conn)
+    return serve
+
+
 def serve_http(conn):
     path = read_request_path(conn)
     if path is None:
@@ -252,13 +289,13 @@ def tunnel(raw, log):
         raw.close()
 
 
-def handle(raw, context):
+def handle(raw, context, serve=serve_http):
     try:
         if context is None:
             hang(raw)
             return
         with context.wrap_socket(raw, server_side=True) as conn:
-            serve_http(conn)
+            serve(conn)
     except (OSError, ssl.SSLError):
         pass  # the client refused or gave up: that is the point
     finally:
@@ -302,6 +339,12 @@ def main():
                                  (ssl.TLSVersion.TLSv1, ssl.TLSVersion.TLSv1_1)))
     listen("silent", None)
     listen("proxy", sys.argv[3] if len(sys.argv) > 3 else None, tunnel)
+    if os.environ.get("FAULT_SERVED_FILE"):
+        good = context_for(f"{ca_dir}/server.pem", f"{ca_dir}/server-key.pem")
+        for framing in ("length", "chunked", "to_close", "endless"):
+            serve = serving(served_file(framing))
+            listen(f"served_{framing}", good,
+                   lambda raw, context, serve=serve: handle(raw, context, serve))
     print("ready", flush=True)
     sys.stdin.read()  # until the test closes the pipe or ends
 
