@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -257,6 +258,22 @@ class DripLine {
     drippers_.push_back(std::move(dripper));
     return true;
   }
+  // Adds count drippers made side by side, each on a thread of its own that adds it
+  // as soon as its handshake is done, so that all of them are open well within the
+  // service's time for one request however busy the machine (made one after
+  // another, the first were cut before the last had connected); returns how many
+  // could not start.
+  size_t AddSideBySide(int port, Drip drip, size_t count) {
+    std::atomic<size_t> failed = 0;
+    std::vector<std::jthread> makers;
+    for (size_t i = 0; i < count; ++i) {
+      makers.emplace_back([&] {
+        if (!Add(std::make_unique<Dripper>(port, drip))) ++failed;
+      });
+    }
+    makers.clear();  // joins them
+    return failed;
+  }
   size_t Open() {
     std::lock_guard lock(mutex_);
     return static_cast<size_t>(std::count_if(drippers_.begin(), drippers_.end(),
@@ -280,20 +297,6 @@ class DripLine {
   std::jthread thread_;  // last: stopped before the drippers go
 };
 
-// COUNT drippers made side by side, each handshake on a thread of its own, so that
-// all of them are open well within the service's time for one request however busy
-// the machine: made one after another, the first were cut before the last had
-// finished its handshake.
-std::vector<std::unique_ptr<Dripper>> MakeDrippers(int port, Drip drip, size_t count) {
-  std::vector<std::unique_ptr<Dripper>> drippers(count);
-  std::vector<std::jthread> makers;
-  for (auto& dripper : drippers) {
-    makers.emplace_back([&dripper, port, drip] { dripper = std::make_unique<Dripper>(port, drip); });
-  }
-  makers.clear();  // joins them
-  return drippers;
-}
-
 struct DripCase {
   const char* name;
   Drip drip;
@@ -313,10 +316,8 @@ TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
   const size_t ownFiles = OpenFiles(service.Pid());
   const auto start = Clock::now();
   DripLine drippers;
-  auto made = MakeDrippers(service.Port(), c.drip, connections);
-  for (size_t i = 0; i < connections; ++i) {
-    ASSERT_TRUE(drippers.Add(std::move(made[i]))) << "client " << i;
-  }
+  ASSERT_EQ(drippers.AddSideBySide(service.Port(), c.drip, connections), 0u)
+      << "clients that could not start";
   // Once the service has taken every connection still open, they are all ahead of
   // the download.
   ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + drippers.Open(); }));
