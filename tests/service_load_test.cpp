@@ -258,17 +258,20 @@ class DripLine {
     drippers_.push_back(std::move(dripper));
     return true;
   }
-  // Adds count drippers made side by side, each on a thread of its own that adds it
-  // as soon as its handshake is done, so that all of them are open well within the
-  // service's time for one request however busy the machine (made one after
-  // another, the first were cut before the last had connected); returns how many
-  // could not start.
+  // Adds count drippers made by a few threads side by side, each dripper added as
+  // soon as its handshake is done: made one after another, the first were cut before
+  // the last had connected; made all at once, a busy machine left some between
+  // their handshake's steps longer than the service waits for a client's next bytes.
+  // Returns how many could not start.
   size_t AddSideBySide(int port, Drip drip, size_t count) {
+    constexpr size_t kMakers = 16;
     std::atomic<size_t> failed = 0;
     std::vector<std::jthread> makers;
-    for (size_t i = 0; i < count; ++i) {
-      makers.emplace_back([&] {
-        if (!Add(std::make_unique<Dripper>(port, drip))) ++failed;
+    for (size_t first = 0; first < std::min(count, kMakers); ++first) {
+      makers.emplace_back([&, first] {
+        for (size_t i = first; i < count; i += kMakers) {
+          if (!Add(std::make_unique<Dripper>(port, drip))) ++failed;
+        }
       });
     }
     makers.clear();  // joins them
