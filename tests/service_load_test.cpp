@@ -326,10 +326,15 @@ TEST_P(SlowClientTest, AnswersADownloadAtOnceAndCutsEveryDripper) {
   ASSERT_TRUE(PollUntil([&] { return OpenFiles(service.Pid()) >= ownFiles + drippers.Open(); }));
   ASSERT_GT(drippers.Open(), 0u) << "every dripper was cut before the download could start";
 
+  const size_t held = OpenFiles(service.Pid()) - ownFiles;
+
   std::string failure;
   const auto took = TimeOfOneDownload(service, failure);
+  // Answered while the service still held every dripper it held before: one whose
+  // workers the drippers could hold would answer only once it had cut some of them.
+  const size_t heldAtTheAnswer = OpenFiles(service.Pid()) - ownFiles;
   EXPECT_EQ(failure, "");
-  EXPECT_LT(took.count(), 1.0);
+  EXPECT_GE(heldAtTheAnswer, held) << "the answer came once drippers were cut";
   const bool allCut = PollUntil([&] { return drippers.Open() == 0; }, std::chrono::seconds(20));
   std::cout << "  beside " << connections << " dripping clients a download took " << took.count()
             << " s; " << (allCut ? "all" : "not all") << " of them were cut after "

@@ -186,6 +186,8 @@ class RelayRun {
     const std::optional<std::string> ready = WaitForFile(ready_, kPatience);
     return ready && ready->starts_with("ready ") ? std::stoul(ready->substr(6)) : 0;
   }
+  // What the relay wrote of the child's first line, for a failure to show.
+  std::string Ready() const { return ReadFile(ready_); }
   std::string Result() const { return ReadFile(result_); }
   std::string Requests() const { return ReadFile(requests_); }
 
@@ -220,7 +222,7 @@ TEST_P(RequestTest, IsPassedOnAndTheProgramEndsWithinTheGrace) {
   const RelayRun run(temp, c.childMode,
                      CREATE_NEW_CONSOLE | (c.relayGroup ? CREATE_NEW_PROCESS_GROUP : 0));
   ASSERT_TRUE(run.Started());
-  ASSERT_NE(run.ChildId(), 0u) << "the child did not start";
+  ASSERT_NE(run.ChildId(), 0u) << "the child did not start: " << run.Ready();
 
   const std::string group = c.relayGroup ? std::to_string(run.Relay().Id()) : "0";
   const HelperProcess sender(L"console_event", {std::to_string(run.Relay().Id()), c.event, group});
@@ -248,7 +250,7 @@ TEST(CallerEndTest, TheProgramDiesWithItsCaller) {
   const RelayRun run(temp, "stall", 0);
   ASSERT_TRUE(run.Started());
   const unsigned long childId = run.ChildId();
-  ASSERT_NE(childId, 0u) << "the child did not start";
+  ASSERT_NE(childId, 0u) << "the child did not start: " << run.Ready();
   const HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, childId);
   ASSERT_NE(child, nullptr);
 
