@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "exec_command.h"
 #include "median.h"
 #include "support/catalogue_service_process.h"
 #include "support/demo_service.h"
@@ -184,12 +185,7 @@ Start Measure(const std::vector<std::string>& command, const TempFolder& work, S
         freopen(messages.c_str(), "w", stderr) == nullptr || chdir(work.Path().c_str()) != 0) {
       _exit(126);
     }
-    std::vector<char*> arguments;
-    for (const std::string& argument : command)
-      arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    execv(arguments[0], arguments.data());
-    _exit(127);
+    ExecCommand(command);
   }
   const std::optional<Arrivals> arrivals = server.WaitForSegment(run);
   kill(pid, SIGTERM);

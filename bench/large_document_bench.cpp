@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "exec_command.h"
 #include "median.h"
 #include "support/catalogue_service_process.h"
 #include "support/fault_tls_server.h"
@@ -75,12 +76,7 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder, boo
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
   }
-  std::vector<char*> arguments;
-  for (const std::string& argument : command)
-    arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-  execv(arguments[0], arguments.data());
-  _exit(127);
+  ExecCommand(command);
 }
 
 Held Recorder(const fs::path& folder) {

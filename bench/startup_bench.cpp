@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalogue_documents.h"
+#include "exec_command.h"
 #include "median.h"
 #include "support/catalogue_service_process.h"
 #include "support/temp_folder.h"
@@ -76,12 +77,7 @@ Start Measure(const std::vector<std::string>& command, const std::filesystem::pa
     setenv("ONDOLIN_REPORT_FIRST_PAINT", "1", 1);
     setenv("SSL_CERT_FILE", CatalogueServiceProcess::CaFile().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    std::vector<char*> arguments;
-    for (const std::string& argument : command)
-      arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    execv(arguments[0], arguments.data());
-    _exit(127);
+    ExecCommand(command);
   }
   close(output[1]);
   FILE* stream = fdopen(output[0], "r");

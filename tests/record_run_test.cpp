@@ -88,8 +88,9 @@ TEST_F(RecordRunTest, TwoRunsAtOnceRecordEachEpisodeOnce) {
   ASSERT_TRUE(held);
   QProcess* first = Start({"record", "--all", kShortSeries});
   QProcess* second = Start({"record", "--all", kShortSeries});
-  const bool bothWait = PollUntil([&] { return HasSaid(*first, kWaiting) && HasSaid(*second, kWaiting); },
-                                  std::chrono::seconds(60));
+  const bool bothWait =
+      PollUntil([&] { return HasSaid(*first, kWaiting) && HasSaid(*second, kWaiting); },
+                std::chrono::seconds(60));
   held.reset();
   const RunResult runs[] = {Finish(first), Finish(second)};
   EXPECT_TRUE(bothWait) << runs[0].err << runs[1].err;
