@@ -28,13 +28,14 @@ const HttpLimits kTestLimits{seconds(2), seconds(2), 1000};
 
 // How long a failure may take: a timeout its limit (a stall is noticed within two
 // of its periods) and slack for a loaded machine, far below the default limits a
-// client that ignored these would wait out; any other failure comes without waiting
-// on a timer at all.
+// client that ignored these would wait out. Any other failure waits on no timer
+// (its class says which limit ended it), yet gets the same slack: on two busy cores
+// under Wine an oversized header took just over a stall period to be refused.
 std::chrono::milliseconds FailureBound(const std::string& className) {
   const std::chrono::milliseconds slack = seconds(3);
   if (className == "EConnectTimeout") return kTestLimits.connectTimeout + slack;
   if (className == "EReadTimeout") return 2 * kTestLimits.stallTimeout + slack;
-  return kTestLimits.stallTimeout;
+  return kTestLimits.stallTimeout + slack;
 }
 
 struct Body {
