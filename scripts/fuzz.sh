@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ (apart from the g++ build)
-# and runs each for a while, as many side by side as the machine has cores. Any crash, sanitizer report, hang or broken promise
+# and runs each for a while, one a core side by side, so that each has its whole
+# time on a core of its own. Any crash, sanitizer report, hang or broken promise
 # (see fuzz/fuzz_checks.h) fails the run; the input that caused it is kept in
 # build-fuzz/findings/.
 #
@@ -35,7 +36,6 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # The local files target writes three files for every input: in memory that runs
 # tens of times faster than on disk.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-# One target a core, side by side: each runs its whole time on a core of its own.
 fuzz_target() {
   local target=$1 work="build-fuzz/corpus/$1" findings="build-fuzz/findings" log="build-fuzz/$1.log"
   local dictionary=() runs
