@@ -37,7 +37,7 @@ ondolin_layer(text SOURCES utf8.cpp utf16.cpp)
 # Each service of the platform layer has one source file per system.
 set(platform_services code_page debug_output clock machine_settings modules processes
     program_output files sockets program_places command_line user_places system_proxy
-    sleep_lock)
+    sleep_lock termination_watch)
 if(WIN32)
   list(TRANSFORM platform_services APPEND _windows.cpp)
 else()

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "catalogue/fetch_document.h"
+#include "playback/program_arguments.h"
 #include "record/episode_recorder.h"
 #include "record/history.h"
 #include "record/progress.h"
@@ -241,13 +242,7 @@ TEST(RememberedEpisodesTest, KeepsWhatItDoesNotKnowAndRefusesDamage) {
 TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArguments) {
   const std::string id = "x;2025-05-01T08:30:00+09:00_2025-05-01T09:00:00+09:00";
   const SeriesEpisode episode{"-第1回: A?", "5月1日", "http://h/a b.m3u8", id, 1800};
-  EXPECT_EQ(TaggedRecordArguments("S", episode, "./.tmp.m4a"),
-            (std::vector<std::string>{"-y",
-                                      "-http_seekable",
-                                      "0",
-                                      "-i",
-                                      "http://h/a b.m3u8",
-                                      "-loglevel",
+  const std::vector<std::string> tail{"-loglevel",
                                       "warning",
                                       "-vn",
                                       "-bsf",
@@ -266,7 +261,25 @@ TEST(EpisodeRecorderTest, AddsProgressTagsAndTheTemporaryOutputToTheWindowsArgum
                                       "episode_id=" + id,
                                       "-metadata",
                                       "date=2025-05-01",
-                                      "./.tmp.m4a"}));
+                                      "./.tmp.m4a"};
+  struct Input {
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;
+  };
+  const Input inputs[] = {
+      // ffmpeg reading the stream's address, as the window's Record does.
+      {playback::StreamInput(episode.streamUrl),
+       {"-http_seekable", "0", "-i", "http://h/a b.m3u8"}},
+      // ffmpeg reading the parts the recorder fetched, keys included.
+      {LocalPlaylistInput("./.x.parts/local.m3u8"),
+       {"-allowed_extensions", "ALL", "-i", "./.x.parts/local.m3u8"}},
+  };
+  for (const Input& input : inputs) {
+    std::vector<std::string> expected{"-y"};
+    expected.insert(expected.end(), input.expected.begin(), input.expected.end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(TaggedRecordArguments("S", episode, input.arguments, "./.tmp.m4a"), expected);
+  }
   const auto path = [](const char* folder, const char* title) {
     return ChooseRecordingTarget(folder, {title, "", "u", "", 40}, {}).value().file;
   };

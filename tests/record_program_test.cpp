@@ -1003,4 +1003,143 @@ TEST_F(RecorderTest, ADailyRunOverChangingDaysLosesNothingAndRecordsNothingTwice
   EXPECT_EQ(remembered.find(talk + " 第1回"), std::string::npos) << remembered;
 }
 
+
+// A stream over ten tone segments at streams' address name.
+std::string TenSegments(StreamServer& streams, const std::string& name) {
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  streams.Files().Write(name, Playlist(segments));
+  return streams.Address(name);
+}
+
+// The parts a run left in the parts folders, by file name.
+std::set<std::string> PartsIn(const fs::path& folder) {
+  std::set<std::string> parts;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".ts") parts.insert(entry.path().filename().string());
+  }
+  return parts;
+}
+
+// Over a link that answers each request late, the segments are fetched side by
+// side on kept connections, each once, and the recording is whole.
+TEST_F(RecorderTest, FetchesEachSegmentOnceOverASlowLink) {
+  StreamServer streams;
+  streams.DelayEvery(50ms);
+  AddSeries("Slow Clips", TenSegments(streams, "slow.m3u8"));
+
+  const RunResult run = Record({"record", "Slow Clips"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (int number = 0; number < 10; ++number)
+    EXPECT_EQ(streams.Requests(ToneSegment(number)), 1) << number;
+  EXPECT_LE(streams.Connections(), 8);
+  ASSERT_EQ(History().size(), 1u);
+  EXPECT_NEAR(History()[0].seconds, 40, 0.5);
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Slow Clips 第1回.m4a"});
+  EXPECT_TRUE(PartsFolders().empty());
+}
+
+// A segment that fails is asked for again on its own, within the attempt: twice
+// failing, it is kept on its third request; always failing, the recording is not
+// kept, and the segment is named.
+TEST_F(RecorderTest, AFailingSegmentIsTriedAgainOnItsOwn) {
+  StreamServer streams;
+  AddSeries("Retried Clips", TenSegments(streams, "retried.m3u8"));
+  streams.FailNext(ToneSegment(3), 2);
+  const RunResult passing = Record({"record", "--attempts", "1", "Retried Clips"});
+  EXPECT_EQ(passing.exitCode, 0) << passing.err;
+  EXPECT_EQ(streams.Requests(ToneSegment(3)), 3);
+  EXPECT_EQ(streams.Requests(ToneSegment(4)), 1);
+
+  streams.FailNext(ToneSegment(6), 1000);
+  fs::remove(work_.Path() / "Retried Clips 第1回.m4a");
+  fs::remove(HistoryFile());
+  const RunResult failing = Record({"record", "--attempts", "1", "Retried Clips"});
+  EXPECT_EQ(failing.exitCode, 1);
+  EXPECT_NE(failing.err.find("not kept: Retried Clips 第1回: 1 of 10 segments could not be "
+                             "fetched; segment 6 (tone/seg06.ts) after 3 tries: "),
+            std::string::npos)
+      << failing.err;
+  EXPECT_EQ(streams.Requests(ToneSegment(6)), 3);
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+}
+
+class ResumeTest : public RecorderTest, public testing::WithParamInterface<int> {};
+
+// Broken off after half its segments, by a signal it hears or one it cannot, a
+// recording goes on where it stopped: the next run fetches only what is missing.
+TEST_P(ResumeTest, FetchesOnlyWhatIsMissing) {
+  StreamServer streams;
+  const std::string stream = TenSegments(streams, "resumed.m3u8");
+  for (int number = 5; number < 10; ++number) streams.Hold(ToneSegment(number));
+  AddSeries("Resumed Clips", stream);
+
+  QProcess* running = Start({"record", "--connections", "4", "Resumed Clips"});
+  ASSERT_TRUE(PollUntil([&] { return PartsIn(work_.Path()).size() == 5; }, 30s))
+      << "the first half did not arrive";
+  kill(static_cast<pid_t>(running->processId()), GetParam());
+  const RunResult ended = Finish(running);
+  streams.ReleaseAll();
+  if (GetParam() != SIGKILL) {
+    EXPECT_NE(ended.err.find("not kept: Resumed Clips 第1回: the run was ended by signal " +
+                             std::to_string(GetParam())),
+              std::string::npos)
+        << ended.err;
+  }
+  EXPECT_EQ(PartsFolders().size(), 1u);
+  EXPECT_EQ(PartsIn(work_.Path()).size(), 5u);
+
+  const RunResult again = Record({"record", "Resumed Clips"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("going on with the parts fetched before"), std::string::npos)
+      << again.out;
+  for (int number = 0; number < 5; ++number)
+    EXPECT_EQ(streams.Requests(ToneSegment(number)), 1) << number;
+  ASSERT_EQ(History().size(), 1u);
+  EXPECT_NEAR(History()[0].seconds, 40, 0.5);
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Resumed Clips 第1回.m4a"});
+  EXPECT_TRUE(PartsFolders().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ResumeTest, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
+
+// An episode that failed and then leaves the catalogue is given up once, in the
+// run's last line and its exit status, and its parts go with it; as does a
+// temporary file that a killed run left for an episode no longer recorded.
+TEST_F(RecorderTest, AnEpisodeThatLeavesTheCatalogueIsGivenUpWithItsParts) {
+  StreamServer streams;
+  const std::string stream = TenSegments(streams, "leaving.m3u8");
+  streams.FailNext(ToneSegment(7), 1000);
+  AddCorner("Leaving Clips", "T999");
+  SetEpisodes("T999", {{"Leaving Clips 1", stream, BroadcastOf("2025-05-01T09:00:00")}});
+  const RunResult failed = Record({"record", "--attempts", "1", "Leaving Clips"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(PartsFolders().size(), 1u);
+  QProcess gone;
+  gone.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(gone.waitForFinished(kRecorderDeadlineMs));
+  const std::string leftover = ".Other Clips 1." + std::to_string(gone.processId()) + ".part.m4a";
+  work_.Write(leftover, "cut");
+
+  streams.FailNext(ToneSegment(7), 0);
+  SetEpisodes("T999", {{"Leaving Clips 2", stream, BroadcastOf("2025-05-02T09:00:00")}});
+  const RunResult left = Record({"record", "--attempts", "1", "Leaving Clips"});
+  EXPECT_EQ(left.exitCode, 1) << left.err;
+  EXPECT_TRUE(left.out.ends_with(
+      "recorded 1, there already 0, failed 0; given up 1: Leaving Clips 1 (no longer listed)\n"))
+      << left.out;
+  EXPECT_TRUE(PartsFolders().empty());
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"Leaving Clips 2.m4a"});
+  EXPECT_EQ(ReadFileBytes(data_.Path() / "ondolin" / "remembered.jsonl").find("\"failed\""),
+            std::string::npos);
+
+  const RunResult next = Record({"record", "Leaving Clips"});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.out.find("given up"), std::string::npos) << next.out;
+}
+
 }  // namespace

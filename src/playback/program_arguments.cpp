@@ -58,18 +58,24 @@ std::string RecordingFileName(std::string_view title) {
   return std::string{'.', platform::PathSeparator()} + RecordingFileTitle(title);
 }
 
-std::vector<std::string> CopyAudioArguments(const std::string& streamAddress,
+std::vector<std::string> StreamInput(const std::string& streamAddress) {
+  // clang-format off
+  return {"-http_seekable", "0",    // no partial requests
+          "-i", streamAddress};     // the input, one argument
+  // clang-format on
+}
+
+std::vector<std::string> CopyAudioArguments(const std::vector<std::string>& input,
                                             const std::string& output, const char* logLevel,
                                             const std::vector<std::string>& options) {
+  std::vector<std::string> arguments{"-y"};  // overwrite an existing file without asking
+  arguments.insert(arguments.end(), input.begin(), input.end());
   // clang-format off
-  std::vector<std::string> arguments{
-      "-y",                     // overwrite an existing file without asking
-      "-http_seekable", "0",    // no partial requests
-      "-i", streamAddress,      // the input, one argument
+  arguments.insert(arguments.end(), {
       "-loglevel", logLevel,    // which messages ffmpeg prints
       "-vn",                    // no video
       "-bsf", "aac_adtstoasc",  // re-frame the stream's AAC for the .m4a container
-      "-acodec", "copy"};       // copy the audio, no re-encoding
+      "-acodec", "copy"});      // copy the audio, no re-encoding
   // clang-format on
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.push_back(output);  // the output file, one argument
@@ -77,7 +83,7 @@ std::vector<std::string> CopyAudioArguments(const std::string& streamAddress,
 }
 
 std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title) {
-  return CopyAudioArguments(streamAddress, RecordingFileName(title), "quiet");
+  return CopyAudioArguments(StreamInput(streamAddress), RecordingFileName(title), "quiet");
 }
 
 platform::ProgramStart RecordingStart(const std::string& ffmpegPath,

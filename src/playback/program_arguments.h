@@ -22,14 +22,19 @@ std::string RecordingFileTitle(std::string_view title);
 // a leading hyphen is not read as an option.
 std::string RecordingFileName(std::string_view title);
 
-// ffmpeg's arguments for copying the audio of streamAddress into the .m4a file
-// output, printing only messages of logLevel, with options (tags, progress) put
-// before the output.
-std::vector<std::string> CopyAudioArguments(const std::string& streamAddress,
+// ffmpeg's input arguments for a stream's address: read as it streams, without
+// partial requests.
+std::vector<std::string> StreamInput(const std::string& streamAddress);
+
+// ffmpeg's arguments for copying the audio of the input (its -i and the options that
+// read it) into the .m4a file output, printing only messages of logLevel, with
+// options (tags, progress) put before the output.
+std::vector<std::string> CopyAudioArguments(const std::vector<std::string>& input,
                                             const std::string& output, const char* logLevel,
                                             const std::vector<std::string>& options = {});
 
-// The window's recording: CopyAudioArguments into RecordingFileName, printing nothing.
+// The window's recording: CopyAudioArguments of the StreamInput into
+// RecordingFileName, printing nothing.
 std::vector<std::string> RecordArguments(const std::string& streamAddress, std::string_view title);
 
 // The start of a recording: ffmpeg at ffmpegPath, hidden, with RecordArguments.

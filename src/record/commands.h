@@ -43,6 +43,7 @@ struct RecordOptions {
   bool dryRun = false;                   // tell what would be recorded, record nothing
   std::filesystem::path folder;          // where recordings go; empty: the working folder
   std::chrono::seconds stallLimit{120};  // see RecordTools
+  int connections = 8;                   // see RecordTools
   // Attempts at an episode whose failure may pass; each pause before the next is
   // three times the one before.
   int attempts = 3;

@@ -1,53 +1,35 @@
 #include "record/episode_recorder.h"
 
-#include <charconv>
+#include <cmath>
+#include <set>
 
 #include "documents/broadcast_duration.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/program_output.h"
+#include "net/http_error.h"
+#include "platform/termination_watch.h"
 #include "playback/program_arguments.h"
+#include "record/parts_folder.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
+#include "record/recording_names.h"
+#include "record/stream_parts.h"
+#include "record/stream_reading.h"
 
 namespace record {
 
 namespace {
 
-// Where ffmpeg writes: hidden beside the target, named for this process, and
-// ending in .m4a so that ffmpeg picks the same container.
-std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
-  return target.parent_path() /
-         platform::PathFromUtf8("." + platform::PathToUtf8(target.stem()) + "." +
-                                std::to_string(platform::CurrentProcessId()) + ".part.m4a");
-}
-
-// Temporary files for this target that runs ended by force have left: those whose
-// process is gone. Another run that records into the same folder keeps its own.
-void RemoveLeftovers(const std::filesystem::path& target) {
-  const std::string prefix = "." + platform::PathToUtf8(target.stem()) + ".";
-  constexpr std::string_view kEnding = ".part.m4a";
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ignored)) {
-    const std::string name = platform::PathToUtf8(entry.path().filename());
-    if (!name.starts_with(prefix) || !name.ends_with(kEnding)) continue;
-    const std::string_view number =
-        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kEnding.size());
-    platform::ProcessId process = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), process);
-    if (error != std::errc() || end != number.data() + number.size()) continue;
-    if (!platform::ProcessLives(process)) std::filesystem::remove(entry.path(), ignored);
-  }
-}
+namespace fs = std::filesystem;
 
 struct Rejection {
   std::string reason;
   bool mayPass = false;
 };
 
-std::optional<Rejection> Verify(const RecordTools& tools, const std::filesystem::path& file,
+std::optional<Rejection> Verify(const RecordTools& tools, const fs::path& file,
                                 int32_t broadcastSeconds, double& seconds) {
   std::vector<std::string> arguments = ProbeArguments();
   arguments.push_back(platform::PathToUtf8(file));
@@ -65,34 +47,10 @@ std::optional<Rejection> Verify(const RecordTools& tools, const std::filesystem:
   return Rejection{*reason, reason == MissingAudio(*probed, broadcastSeconds)};
 }
 
-}  // namespace
-
-std::vector<std::string> TaggedRecordArguments(const std::string& series,
-                                               const SeriesEpisode& episode,
-                                               const std::filesystem::path& temporary) {
-  std::vector<std::string> options{"-progress", "pipe:1",
-                                   "-metadata", "title=" + episode.title,
-                                   "-metadata", "album=" + series,
-                                   "-metadata", "comment=" + episode.airDate,
-                                   "-metadata", "episode_id=" + episode.broadcastId};
-  // Music players sort by the date tag, so it holds the start date in ISO 8601.
-  if (const auto date = documents::ParseBroadcastStartDate(episode.broadcastId)) {
-    options.insert(options.end(), {"-metadata", "date=" + *date});
-  }
-  // Warnings name the segments that ffmpeg steps over: MissedSegments reads them.
-  return playback::CopyAudioArguments(episode.streamUrl, platform::PathToUtf8(temporary), "warning",
-                                      options);
-}
-
-RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& series,
-                               const SeriesEpisode& episode, const std::filesystem::path& target,
-                               bool replace, const std::function<void(double)>& onProgress) {
-  if (!episode.seconds) {
-    return {"its broadcast length cannot be read from \"" + episode.broadcastId + "\""};
-  }
-  RemoveLeftovers(target);
-  const std::filesystem::path temporary = TemporaryPath(target);
-  const std::vector<std::string> arguments = TaggedRecordArguments(series, episode, temporary);
+// ffmpeg's copy into temporary with arguments, and ffprobe's word on it.
+RecordingOutcome Copy(const RecordTools& tools, const std::vector<std::string>& arguments,
+                      const fs::path& temporary, int32_t broadcastSeconds,
+                      const std::function<void(double)>& onProgress) {
   ProgressReader progress(onProgress);
   const platform::ProgramEnd end = platform::RunProgramReadingOutput(
       {tools.ffmpeg, arguments, playback::JoinArguments(arguments), true},
@@ -121,16 +79,191 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
   } else if (const auto missed = MissedSegments(end.errorOutput)) {
     outcome.failure = missed;
     outcome.mayPass = true;
-  } else if (const auto rejection = Verify(tools, temporary, *episode.seconds, outcome.seconds)) {
+  } else if (const auto rejection = Verify(tools, temporary, broadcastSeconds, outcome.seconds)) {
     outcome.failure = rejection->reason;
     outcome.mayPass = rejection->mayPass && !lasting;
     // ffmpeg ends well after some failures to write, a full disk among them.
     if (cause) *outcome.failure += " (ffmpeg said: " + *cause + ")";
   }
+  return outcome;
+}
+
+// Fetches the segments that the parts folder lacks, and the keys. The outcome's
+// failure when one could not be fetched, or the run was told to end.
+RecordingOutcome FetchParts(net::StreamFetcher& fetcher, const FetchableStream& stream,
+                            const fs::path& parts, const std::function<void(double)>& onProgress) {
+  const documents::MediaPlaylist& playlist = stream.playlist;
+  for (size_t i = 0; i < playlist.keys.size(); ++i) {
+    const fs::path file = parts / KeyFileName(i);
+    if (fs::exists(file)) continue;
+    try {
+      const std::string key = fetcher.GetText(stream.keyAddresses[i]).body;
+      if (key.size() != 16) return {"key " + playlist.keys[i].uri + " is not 16 bytes", true};
+      platform::ReplaceFileDurably(file, key);
+    } catch (const net::HttpError& error) {
+      return {"key " + playlist.keys[i].uri + " could not be fetched: " + error.ClassName(), true};
+    }
+  }
+  std::vector<net::SegmentRequest> requests;
+  std::vector<size_t> segmentOf;  // of each request
+  std::set<fs::path> encrypted;   // the parts that are, whose start cannot be read
+  double landed = 0;
+  for (size_t i = 0; i < playlist.segments.size(); ++i) {
+    const documents::PlaylistSegment& segment = playlist.segments[i];
+    const fs::path file = parts / PartName(i, segment.uri);
+    if (fs::exists(file)) {
+      landed += segment.seconds;
+      continue;
+    }
+    std::optional<std::pair<uint64_t, uint64_t>> range;
+    if (segment.range) range.emplace(segment.range->offset, segment.range->length);
+    requests.push_back({stream.segmentAddresses[i], range, file});
+    segmentOf.push_back(i);
+    if (segment.key) encrypted.insert(file);
+  }
+  onProgress(landed);
+  const platform::TerminationWatch watch;
+  const std::vector<net::SegmentFailure> failures = fetcher.FetchAll(
+      requests,
+      [&](const net::SegmentRequest& request, std::string_view firstBytes) {
+        return PartStartProblem(platform::PathToUtf8(request.file.filename()), firstBytes,
+                                encrypted.contains(request.file));
+      },
+      [&](size_t index) {
+        landed += playlist.segments[segmentOf[index]].seconds;
+        onProgress(landed);
+      },
+      [&] { return watch.Received() == 0; });
+  RecordingOutcome outcome;
+  if (const int signal = watch.Received()) {
+    outcome.failure = "the run was ended by signal " + std::to_string(signal);
+    outcome.endedBy = signal;
+  } else if (!failures.empty()) {
+    const net::SegmentFailure& first = failures.front();
+    const documents::PlaylistSegment& segment = playlist.segments[segmentOf[first.index]];
+    outcome.failure =
+        std::to_string(failures.size()) + " of " + std::to_string(playlist.segments.size()) +
+        " segments could not be fetched; segment " + std::to_string(segment.sequence) + " (" +
+        segment.uri + ") after " + std::to_string(first.tries) + " tries: " + first.reason;
+    outcome.mayPass = !IsLastingCause(first.reason);
+  }
+  return outcome;
+}
+
+net::StreamLimits Limits(const RecordTools& tools) {
+  net::StreamLimits limits;
+  limits.stallTimeout = tools.stallLimit;
+  limits.connections = tools.connections;
+  return limits;
+}
+
+// Records the stream from its parts: fetches what the parts folder lacks, then
+// has ffmpeg copy the audio from there, and holds the result to the playlist.
+RecordingOutcome RecordFromParts(const RecordTools& tools, net::StreamFetcher& fetcher,
+                                 const FetchableStream& stream, const PartsFolder& parts,
+                                 const std::vector<std::string>& arguments,
+                                 const fs::path& temporary, int32_t broadcastSeconds,
+                                 const std::function<void(double)>& onProgress) {
+  RecordingOutcome outcome = FetchParts(fetcher, stream, parts.Path(), onProgress);
+  if (outcome.failure) return outcome;
+  outcome = Copy(tools, arguments, temporary, broadcastSeconds, [](double) {});
+  const double total = stream.playlist.TotalSeconds();
+  if (!outcome.failure &&
+      std::abs(outcome.seconds - total) > AllowedStreamDifference(stream.playlist)) {
+    outcome.failure = "the recording holds " + FormatLength(outcome.seconds) + " of the " +
+                      FormatLength(total) + " its playlist lists";
+    outcome.mayPass = true;
+  }
+  return outcome;
+}
+
+// Reads the stream and records it into temporary: from parts it fetches into the
+// parts folder (left in parts), or else through ffmpeg reading the address.
+RecordingOutcome RecordStream(const RecordTools& tools, const PlannedEpisode& item,
+                              int32_t broadcastSeconds, const fs::path& temporary,
+                              std::optional<PartsFolder>& parts,
+                              const std::function<void(double)>& onProgress,
+                              const std::function<void(const std::string&)>& tell) {
+  const SeriesEpisode& episode = item.episode;
+  net::StreamFetcher fetcher(std::nullopt, Limits(tools));
+  const StreamReading reading = ReadStream(fetcher, episode.streamUrl);
+  if (reading.failure) return {*reading.failure, true};
+  if (!reading.stream) {
+    tell("ffmpeg reads the stream itself: " + *reading.fallback);
+    return Copy(tools,
+                TaggedRecordArguments(item.series, episode,
+                                      playback::StreamInput(episode.streamUrl), temporary),
+                temporary, broadcastSeconds, onProgress);
+  }
+  const FetchableStream& stream = *reading.stream;
+  if (stream.variant) tell("the stream's variant " + *stream.variant);
+  // The playlist may be mended by the next attempt.
+  if (const auto problem = PlaylistProblem(stream.playlist, broadcastSeconds))
+    return {*problem, true};
+  try {
+    parts.emplace(PartsFolder::Open(temporary.parent_path(), item.seriesKey, KeyOf(episode),
+                                    PartsSignature(stream.playlist)));
+    if (parts->Resumed()) tell("going on with the parts fetched before");
+    const fs::path local = parts->Path() / "local.m3u8";
+    platform::ReplaceFileDurably(local, LocalPlaylist(stream.playlist));
+    return RecordFromParts(
+        tools, fetcher, stream, *parts,
+        TaggedRecordArguments(item.series, episode, LocalPlaylistInput(local), temporary),
+        temporary, broadcastSeconds, onProgress);
+  } catch (const std::system_error& error) {
+    return {"cannot keep the stream's parts beside the recording: " + error.code().message(),
+            !IsLastingCause(error.code().message())};
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TaggedRecordArguments(const std::string& series,
+                                               const SeriesEpisode& episode,
+                                               const std::vector<std::string>& input,
+                                               const fs::path& temporary) {
+  std::vector<std::string> options{"-progress", "pipe:1",
+                                   "-metadata", "title=" + episode.title,
+                                   "-metadata", "album=" + series,
+                                   "-metadata", "comment=" + episode.airDate,
+                                   "-metadata", "episode_id=" + episode.broadcastId};
+  // Music players sort by the date tag, so it holds the start date in ISO 8601.
+  if (const auto date = documents::ParseBroadcastStartDate(episode.broadcastId)) {
+    options.insert(options.end(), {"-metadata", "date=" + *date});
+  }
+  // Warnings name the segments that ffmpeg steps over: MissedSegments reads them.
+  return playback::CopyAudioArguments(input, platform::PathToUtf8(temporary), "warning", options);
+}
+
+std::vector<std::string> LocalPlaylistInput(const fs::path& playlist) {
+  // The keys' file ending is no media one, which ffmpeg refuses unless told.
+  return {"-allowed_extensions", "ALL", "-i", platform::PathToUtf8(playlist)};
+}
+
+RecordingOutcome RecordEpisode(const RecordTools& tools, const PlannedEpisode& item,
+                               const fs::path& target, bool replace,
+                               const std::function<void(double)>& onProgress,
+                               const std::function<void(const std::string&)>& tell) {
+  const SeriesEpisode& episode = item.episode;
+  if (!episode.seconds) {
+    return {"its broadcast length cannot be read from \"" + episode.broadcastId + "\""};
+  }
+  RemoveLeftovers(target.parent_path());
+  // Made first, so that another run sees the name claimed before this one fetches.
+  const fs::path temporary = TemporaryPath(target);
+  try {
+    platform::ReplaceFileDurably(temporary, "");
+  } catch (const std::system_error& error) {
+    return {"cannot write beside " + platform::PathToUtf8(target) + ": " + error.code().message(),
+            !IsLastingCause(error.code().message())};
+  }
+  std::optional<PartsFolder> parts;
+  RecordingOutcome outcome =
+      RecordStream(tools, item, *episode.seconds, temporary, parts, onProgress, tell);
   if (!outcome.failure) {
     try {
       if (replace) {
-        std::filesystem::rename(temporary, target);
+        fs::rename(temporary, target);
       } else if (!platform::RenameWithoutReplacing(temporary, target)) {
         outcome.failure = platform::PathToUtf8(target) + " was taken while it was recorded";
         outcome.mayPass = true;
@@ -141,7 +274,12 @@ RecordingOutcome RecordEpisode(const RecordTools& tools, const std::string& seri
     }
   }
   std::error_code ignored;
-  if (outcome.failure) std::filesystem::remove(temporary, ignored);
+  if (outcome.failure) fs::remove(temporary, ignored);
+  try {
+    if (!outcome.failure && parts) parts->Remove();
+  } catch (const fs::filesystem_error&) {
+    // A later run removes what is left, the episode being recorded.
+  }
   return outcome;
 }
 

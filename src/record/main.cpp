@@ -27,7 +27,7 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
   episodes [--json] SITE CORNER
       a series' episodes: title, air date, stream address, broadcast length
   record [--latest | --all] [--dir DIR] [--dry-run] [--stall-timeout SECONDS]
-         [--attempts N] [--retry-pause SECONDS] [KEYWORD...]
+         [--connections N] [--attempts N] [--retry-pause SECONDS] [KEYWORD...]
       records episodes of every series a keyword matches that the history does
       not hold yet, into DIR or the working folder. Without keywords, every
       non-empty line of keys.txt is one. Without --latest or --all, as the daily
@@ -37,13 +37,22 @@ constexpr std::string_view kHelp = R"(usage: ondolin-record COMMAND [OPTION...] 
       episode that failed, is lost while it is listed. --latest: the last listed
       episode of each series; --all: every listed one. An episode is known by
       its broadcast identifier (its stream address where it has none).
-      A recording is kept only when it is whole: AAC audio of the broadcast's
-      length, without segments that ffmpeg could not read nor gaps in its
-      audio. A failure that may pass (the stream failing or stalling, missing
-      audio) is tried again within the run, the documents read again, up to N
-      attempts (3), after a pause of SECONDS (10) and then three times the
-      pause before. A stream that makes no progress for --stall-timeout
-      SECONDS (120) is given up. Each episode gets a file of its own: when its
+      A finished stream's segments are fetched N at a time (--connections,
+      8) into a hidden parts folder beside the recording, each tried again on
+      its own up to 3 times; a run that breaks off leaves them there, and the
+      next one fetches only what is missing. ffmpeg then copies the audio from
+      the parts; any other stream (a live playlist, fMP4, sample encryption)
+      ffmpeg reads from its address, and the run says so.
+      A recording is kept only when it is whole: every segment fetched, a
+      playlist as long as the broadcast and audio as long as the playlist
+      (within half a segment's target length, at least a second), AAC audio
+      of the broadcast's length without gaps, and from ffmpeg's own reading
+      no segment it could not read. A failure that may pass (the stream
+      failing or stalling, missing audio) is tried again within the run, the
+      documents read again, up to N attempts (3), after a pause of SECONDS
+      (10) and then three times the pause before. A segment request without
+      a byte, or ffmpeg without progress, for --stall-timeout SECONDS (120)
+      is given up. Each episode gets a file of its own: when its
       title's name holds something else, the broadcast date is added, then
       the broadcast identifier. The last line tells what was recorded, what
       was there already, and what failed after how many attempts.
@@ -140,6 +149,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Arguments
       if (!seconds || *seconds <= 0)
         return "--stall-timeout needs a whole number of seconds above 0";
       arguments.record.stallLimit = std::chrono::seconds(*seconds);
+    } else if (argument == "--connections" && recording && i + 1 < argc) {
+      const auto connections = NumberOf<int>(argv[++i]);
+      if (!connections || *connections <= 0 || *connections > 64)
+        return "--connections needs a whole number from 1 to 64";
+      arguments.record.connections = *connections;
     } else if (argument == "--attempts" && recording && i + 1 < argc) {
       const auto attempts = NumberOf<int>(argv[++i]);
       if (!attempts || *attempts <= 0) return "--attempts needs a whole number above 0";

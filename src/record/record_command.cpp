@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/clock.h"
 #include "platform/code_page.h"
@@ -19,6 +21,7 @@
 #include "record/first_seen.h"
 #include "record/history.h"
 #include "record/history_lock.h"
+#include "record/parts_folder.h"
 #include "record/progress.h"
 #include "record/recording_check.h"
 #include "record/recording_names.h"
@@ -31,19 +34,20 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-struct PlannedEpisode {
-  catalogue::CornerKey seriesKey;
-  std::string series;
-  SeriesEpisode episode;
-};
-
 // What a run did, for its last line.
 struct Tally {
   int recorded = 0;
   int there = 0;                    // chosen, but the history holds them
   std::vector<std::string> failed;  // "title after N attempts"
   int seriesUnread = 0;             // series whose documents could not be read
+  // Episodes that failed on earlier runs and are no longer listed: "title".
+  std::vector<std::string> givenUp;
 };
+
+// The episodes each series read on this run lists.
+using Listings = std::unordered_map<catalogue::CornerKey,
+                                    std::unordered_set<EpisodeKey, EpisodeKeyHash>,
+                                    catalogue::CornerKeyHash>;
 
 // Everything a recording run works with.
 struct Run {
@@ -126,7 +130,8 @@ std::vector<SeriesEpisode> Choose(EpisodeChoice choice, const catalogue::CornerK
 std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keywords,
                                  EpisodeChoice choice, CatalogueSource& source,
                                  const History& history, RememberedEpisodes& remembered,
-                                 messages::MessageBoxes& messages, Tally& tally, bool& failed) {
+                                 messages::MessageBoxes& messages, Tally& tally, Listings& listings,
+                                 bool& failed) {
   std::vector<PlannedEpisode> planned;
   FirstSeen<catalogue::CornerKey, catalogue::CornerKeyHash> seriesSeen;
   FirstSeen<EpisodeKey, EpisodeKeyHash> episodesPlanned;
@@ -149,7 +154,10 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
         failed = true;
         continue;
       }
-      remembered.ForgetFailuresNotListed(corner.key, episodes);
+      for (const RememberedEpisode& gone : remembered.ForgetFailuresNotListed(corner.key, episodes))
+        tally.givenUp.push_back(gone.title);
+      auto& listed = listings[corner.key];
+      for (const SeriesEpisode& episode : episodes) listed.insert(KeyOf(episode));
       for (SeriesEpisode& episode : Choose(choice, corner.key, std::move(episodes), remembered)) {
         const EpisodeKey key = KeyOf(episode);
         if (history.Contains(key)) {
@@ -181,12 +189,17 @@ std::optional<std::filesystem::path> Attempt(const PlannedEpisode& item, Run& ru
   }
   double recorded = 0;
   outcome = RecordEpisode(
-      run.tools, item.series, episode, target->file, target->ownFile, [&](double seconds) {
+      run.tools, item, target->file, target->ownFile,
+      [&](double seconds) {
         recorded = seconds;
         if (console.terminal) {
           console.out << '\r' << ProgressLine(episode.title, seconds, total, kBarWidth)
                       << std::flush;
         }
+      },
+      [&](const std::string& news) {
+        if (console.terminal) console.out << '\r';
+        console.out << episode.title << ": " << news << std::endl;
       });
   if (console.terminal) {
     const double shown = outcome.failure ? recorded : outcome.seconds;
@@ -297,6 +310,10 @@ std::string TallyLine(const Tally& tally) {
   if (tally.seriesUnread > 0) {
     line += "; " + std::to_string(tally.seriesUnread) + " series could not be read";
   }
+  for (size_t i = 0; i < tally.givenUp.size(); ++i) {
+    line += (i == 0 ? "; given up " + std::to_string(tally.givenUp.size()) + ": " : ", ") +
+            tally.givenUp[i] + " (no longer listed)";
+  }
   return line;
 }
 
@@ -319,6 +336,7 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     if (!found) return kFailed;
     tools = std::move(*found);
     tools.stallLimit = options.stallLimit;
+    tools.connections = options.connections;
   }
   try {
     // A dry run changes nothing, so it needs no lock.
@@ -332,9 +350,22 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     RememberedEpisodes remembered(surroundings.historyFolder / "remembered.jsonl");
     CatalogueSource source(settings::ReadCatalogueHost(surroundings.workingFolder));
     Tally tally;
+    Listings listings;
     bool failed = false;
-    const std::vector<PlannedEpisode> planned = Plan(*patterns, options.choice, source, history,
-                                                     remembered, console.messages, tally, failed);
+    const std::vector<PlannedEpisode> planned =
+        Plan(*patterns, options.choice, source, history, remembered, console.messages, tally,
+             listings, failed);
+    // An episode that failed for the last time is told once, and the run fails with it.
+    failed |= !tally.givenUp.empty();
+    if (!options.dryRun) {
+      // Parts that no run will take up again: their episode is recorded or gone.
+      RemoveAbandonedParts(options.folder.empty() ? std::filesystem::path(".") : options.folder,
+                           [&](const catalogue::CornerKey& series, const EpisodeKey& episode) {
+                             const auto read = listings.find(series);
+                             return history.Contains(episode) ||
+                                    (read != listings.end() && !read->second.contains(episode));
+                           });
+    }
     if (!options.dryRun && options.choice == EpisodeChoice::Daily) remembered.Save();
     // Not after a failure: a run that could not see the catalogue does not know.
     if (planned.empty() && !failed) console.out << "nothing new to record" << std::endl;

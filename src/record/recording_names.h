@@ -32,10 +32,19 @@ struct RecordingTarget {
 // broadcast date ("title 2025-05-01.m4a"), and the name with the date and the
 // broadcast identifier, that is not taken. A name is taken when the last history
 // entry that names the file is another episode's, or when no entry names it and
-// something is there. None when all are taken.
+// something is there, or while another process's temporary file claims it. None
+// when all are taken.
 std::optional<RecordingTarget> ChooseRecordingTarget(const std::filesystem::path& folder,
                                                      const SeriesEpisode& episode,
                                                      const std::vector<HistoryEntry>& history);
+
+// Where the recording for file is written before it is kept: hidden beside it, named
+// for this process, ending in .m4a so that ffmpeg picks the same container. While
+// it is there and its process lives, it claims file's name.
+std::filesystem::path TemporaryPath(const std::filesystem::path& file);
+// Removes the temporary files in folder whose process is gone, whichever
+// recording they were for.
+void RemoveLeftovers(const std::filesystem::path& folder);
 
 // The absolute path of file as the history writes it.
 std::string HistoryFileName(const std::filesystem::path& file);

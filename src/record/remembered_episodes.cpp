@@ -131,13 +131,17 @@ void RememberedEpisodes::ForgetFailure(const EpisodeKey& key) {
   std::erase_if(failed_, [&](const RememberedEpisode& failed) { return failed.key == key; });
 }
 
-void RememberedEpisodes::ForgetFailuresNotListed(const catalogue::CornerKey& series,
-                                                 const std::vector<SeriesEpisode>& listed) {
-  std::erase_if(failed_, [&](const RememberedEpisode& failed) {
-    return failed.series == series &&
-           std::none_of(listed.begin(), listed.end(),
-                        [&](const SeriesEpisode& episode) { return KeyOf(episode) == failed.key; });
+std::vector<RememberedEpisode> RememberedEpisodes::ForgetFailuresNotListed(
+    const catalogue::CornerKey& series, const std::vector<SeriesEpisode>& listed) {
+  std::unordered_set<EpisodeKey, EpisodeKeyHash> listedKeys;
+  for (const SeriesEpisode& episode : listed) listedKeys.insert(KeyOf(episode));
+  std::vector<RememberedEpisode> forgotten;
+  std::erase_if(failed_, [&](RememberedEpisode& failed) {
+    if (failed.series != series || listedKeys.contains(failed.key)) return false;
+    forgotten.push_back(std::move(failed));
+    return true;
   });
+  return forgotten;
 }
 
 std::string RememberedEpisodes::Text() const {

@@ -41,10 +41,10 @@ class RememberedEpisodes {
   // Notes one more run on which episode failed; gives the number of such runs.
   int NoteFailure(const catalogue::CornerKey& series, const SeriesEpisode& episode);
   // Forgets the failures of an episode that has been recorded, or of the series'
-  // episodes that it no longer lists.
+  // episodes that it no longer lists; gives those.
   void ForgetFailure(const EpisodeKey& key);
-  void ForgetFailuresNotListed(const catalogue::CornerKey& series,
-                               const std::vector<SeriesEpisode>& listed);
+  std::vector<RememberedEpisode> ForgetFailuresNotListed(const catalogue::CornerKey& series,
+                                                         const std::vector<SeriesEpisode>& listed);
   const std::vector<RememberedEpisode>& Failures() const { return failed_; }
 
   // The file's content: every line this version reads, written again, and the lines

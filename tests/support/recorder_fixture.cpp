@@ -50,13 +50,31 @@ std::vector<record::HistoryEntry> RecorderFixture::History() const {
   return record::ParseHistory(ReadFileBytes(HistoryFile()));
 }
 
+namespace {
+
+bool IsPartsFolder(const std::string& name) {
+  return name.starts_with('.') && name.ends_with(".parts");
+}
+
+}  // namespace
+
 std::set<std::string> RecorderFixture::WorkFiles() const {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(work_.Path())) {
-    names.insert(platform::PathToUtf8(entry.path().filename()));
+    const std::string name = platform::PathToUtf8(entry.path().filename());
+    if (!IsPartsFolder(name)) names.insert(name);
   }
   names.erase("cataloguehost.txt");
   names.erase("keys.txt");
+  return names;
+}
+
+std::set<std::string> RecorderFixture::PartsFolders() const {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(work_.Path())) {
+    const std::string name = platform::PathToUtf8(entry.path().filename());
+    if (IsPartsFolder(name)) names.insert(name);
+  }
   return names;
 }
 

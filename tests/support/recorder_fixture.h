@@ -44,8 +44,11 @@ class RecorderFixture : public testing::Test {
   std::filesystem::path HistoryFile() const;
   std::vector<record::HistoryEntry> History() const;
 
-  // Files in the working folder (UTF-8 names), hidden ones included.
+  // Files in the working folder (UTF-8 names), hidden ones included, but for the
+  // parts folders of recordings.
   std::set<std::string> WorkFiles() const;
+  // The parts folders there: those of recordings that failed or were broken off.
+  std::set<std::string> PartsFolders() const;
   // Whether a recording's temporary file appears in the working folder within 30 s.
   bool AwaitTemporaryFile() const;
 
