@@ -3,74 +3,19 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
+#include "net/transfer_rules.h"
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
-#include "platform/system_proxy.h"
 
 namespace net {
 
 namespace {
 
-// Whether the environment names a proxy for https addresses, as libcurl reads it.
-bool EnvironmentNamesProxy() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 constexpr const char* kAccept =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-
-// The class names shown for failed downloads. The first two are the names users of
-// the program already know for those failures.
-std::string ClassNameOf(CURL* curl, CURLcode code) {
-  switch (code) {
-    case CURLE_COULDNT_CONNECT:
-      return "EIdSocketError";
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_NOT_BUILT_IN:
-      return "EIdOSSLCouldNotLoadSSLLibrary";
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-      return "ECertificateNotVerified";
-    case CURLE_SSL_CONNECT_ERROR:
-      return "ETlsHandshakeFailed";
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return "EHostNotFound";
-    case CURLE_URL_MALFORMAT:
-      return "EBadAddress";
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-      return "EConnectionClosedEarly";
-    case CURLE_SEND_ERROR:
-      return "ESendFailed";
-    case CURLE_OPERATION_TIMEDOUT: {
-      curl_off_t secured = 0;  // microseconds until the TLS handshake ended; 0: it never did
-      curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
-      return secured > 0 ? "EReadTimeout" : "EConnectTimeout";
-    }
-    case CURLE_OUT_OF_MEMORY:
-      return "EOutOfMemory";
-    case CURLE_FILESIZE_EXCEEDED:
-      return "EBodyTooLarge";
-    case CURLE_ABORTED_BY_CALLBACK:
-      return "EAbandoned";
-    default:
-      return "EHttpTransferFailed";
-  }
-}
 
 // Where one response goes.
 struct ResponseSink {
@@ -105,11 +50,6 @@ void MakeRoom(ResponseSink& sink, size_t needed) {
   grown.reserve(room + kBodySpareBytes);
   grown.append(sink.body);
   sink.body.swap(grown);
-}
-
-// Bytes that would make libcurl read another address than the one written.
-bool HasUnsafeBytes(std::string_view url) {
-  return url.find_first_of(std::string_view("\0\r\n #", 5)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -186,10 +126,7 @@ struct CurlCallbacks {
 
 HttpClient::HttpClient(std::optional<std::string> caFile, HttpLimits limits)
     : caFile_(std::move(caFile)), limits_(limits) {
-  // Once for the process, and never undone: clients live on several threads, and
-  // libcurl's global set-up and clean-up must not run beside a transfer.
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  static_cast<void>(initialised);
+  InitialiseCurl();
 }
 
 HttpClient::~HttpClient() { Disconnect(); }
@@ -206,37 +143,7 @@ void* HttpClient::EnsureHandle() {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
-  // CURL_SSLVERSION_MAX_TLSv1_2 written out: curl keeps the maximum in the upper 16 bits.
-  const long tlsOnly12 = long{CURL_SSLVERSION_TLSv1_2} | (long{CURL_SSLVERSION_TLSv1_2} << 16);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, tlsOnly12);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Windows' TLS asks whether a certificate was revoked, and refuses the server when
-  // its authority publishes no answer, as a private one may not: the check is kept
-  // wherever the answer exists. Other TLS libraries do not look at this option.
-  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_REVOKE_BEST_EFFORT});
-  // libcurl reads its own built-in bundle, not OpenSSL's variables: pass them on.
-  const char* certFile = std::getenv("SSL_CERT_FILE");
-  const char* certDir = std::getenv("SSL_CERT_DIR");
-  if (caFile_) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_->c_str());
-  } else if (certFile != nullptr && *certFile != '\0') {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, certFile);
-  }
-  if (!caFile_ && certDir != nullptr && *certDir != '\0')
-    curl_easy_setopt(curl, CURLOPT_CAPATH, certDir);
-  // libcurl reads the proxy from the environment only; where that names none, the
-  // system's own settings may (Windows keeps it there).
-  if (!EnvironmentNamesProxy()) {
-    if (const std::optional<std::string> proxy = platform::SystemHttpsProxy())
-      curl_easy_setopt(curl, CURLOPT_PROXY, ("http://" + *proxy).c_str());
-  }
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(limits_.connectTimeout.count()));
-  // Less than a byte a second for the stall time: nothing is arriving.
-  const auto stallSeconds = std::chrono::ceil<std::chrono::seconds>(limits_.stallTimeout);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds.count()));
+  ApplyTransferRules(curl, "https", caFile_, limits_.connectTimeout, limits_.stallTimeout);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlCallbacks::Header);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,7 @@ class StreamFetcher {
   struct Connections;
   std::optional<std::string> caFile_;
   StreamLimits limits_;
+  std::unique_ptr<Connections> connections_;  // kept open between calls
 };
 
 // reference (a URI from a playlist) resolved against base, the playlist's address;

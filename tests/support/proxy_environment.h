@@ -10,7 +10,7 @@
 
 class ProxyEnvironment {
  public:
-  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "no_proxy",
+  static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "no_proxy",
                                            "NO_PROXY",    "all_proxy",   "ALL_PROXY"};
   explicit ProxyEnvironment(
       std::initializer_list<std::pair<const char*, std::string>> values = {}) {
