@@ -2,6 +2,7 @@
 // recording the demo's streams with the real ffmpeg and ffprobe.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include "support/case_name.h"
 #include "support/demo_service.h"
 #include "support/recorder_fixture.h"
+#include "support/poll_until.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
 #include "support/stream_server.h"
@@ -144,27 +146,45 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, BrokenStreamTest,
     testing::Values(BrokenStreamCase{"PlaylistEndsEarly",
                                      {"s0/seg0000.ts"},
-                                     "it lasts 0:10 where the broadcast lasts 0:40"},
-                    BrokenStreamCase{"ConnectionRefusedMidway",
-                                     {"s0/seg0000.ts", "s0/seg0001.ts", "missing.ts", "missing.ts"},
-                                     "ffmpeg could not read 2 segments of the stream ("},
+                                     "the playlist lasts 0:10 where the broadcast lasts 0:40"},
+                    BrokenStreamCase{"SegmentsMissingMidway",
+                                     {"s0/seg0000.ts", "s0/seg0001.ts", "missing.ts", "gone.ts"},
+                                     "2 of 4 segments could not be fetched; segment 2 (missing.ts) "
+                                     "after 3 tries: "},
                     BrokenStreamCase{"NoStreamAtAll", {}, "ffmpeg ended with exit code"}),
     CaseName());
 
+// A playlist that never comes, a segment that never comes, and a live stream that
+// ffmpeg reads and that never goes on: each is given up after the stall timeout.
 TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
   const SilentListener silent;
-  AddSeries("Stalled Clips", "http://" + silent.HostAndPort() + "/silent.m3u8");
-
-  const RunResult run =
-      Record({"record", "--stall-timeout", "1", "--retry-pause", "0.1", "Stalled Clips"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: the stream stalled: ffmpeg reported no "
-                         "progress for 1 s"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.out.find("failed 1: Stalled Clips 第1回 after 3 attempts"), std::string::npos)
-      << run.out;
-  EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+  const std::string stalled = "http://" + silent.HostAndPort() + "/stalled";
+  struct Case {
+    std::string stream;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {stalled + ".m3u8", "the playlist " + stalled + ".m3u8 could not be read: EReadTimeout"},
+      {SetPlaylist({kWholeStream[0], stalled + ".ts", kWholeStream[2], kWholeStream[3]}),
+       "1 of 4 segments could not be fetched; segment 1 (" + stalled + ".ts) after 3 tries: "
+       "EReadTimeout"},
+      {demo_.Service().StreamBase() + "/live.m3u8",
+       "the stream stalled: ffmpeg reported no progress for 1 s"},
+  };
+  demo_.Streams().Write("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXTINF:10.0,\n" +
+                                         stalled + ".ts\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    AddSeries("Stalled Clips", c.stream);
+    const RunResult run = Record({"record", "--stall-timeout", "1", "--retry-pause", "0.1",
+                                  "--attempts", "1", "Stalled Clips"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not kept: Stalled Clips 第1回: " + c.reason), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("failed 1: Stalled Clips 第1回 after 1 attempt"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{});
+  }
 }
 
 struct FailureCase {
@@ -422,9 +442,11 @@ class EndedRecorderTest : public RecorderTest, public testing::WithParamInterfac
 // episode with nothing left over.
 TEST_P(EndedRecorderTest, TakesItsFfmpegWithIt) {
   const SilentListener silent;
+  // A live playlist, which ffmpeg reads itself.
   AddSeries("Ended Clips",
             SetPlaylist({kWholeStream[0], kWholeStream[1],
-                         "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]}));
+                         "http://" + silent.HostAndPort() + "/seg.ts", kWholeStream[3]},
+                        false));
   QProcess* running = Start({"record", "Ended Clips"});
   const pid_t recorder = static_cast<pid_t>(running->processId());
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -495,9 +517,11 @@ TEST_P(DiskTest, NamesTheCauseAndLeavesNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, DiskTest,
     testing::Values(DiskCase{"FullRecordingFolder", "out", "size=4k", false,
-                             "No space left on device); it will be tried again", ""},
+                             "No space left on device; it will be tried again", ""},
                     DiskCase{"ReadOnlyRecordingFolder", "out", "ro", false,
-                             "ffmpeg ended with exit code 1: ./out/.Short Test Clips 第3回.", ""},
+                             "cannot write beside ./out/Short Test Clips 第3回.m4a: Read-only "
+                             "file system",
+                             ""},
                     // What the run remembers is written before it records.
                     DiskCase{"FullHistoryFolder", "history", "size=16k", true,
                              "remembered.jsonl.new: No space left on device", "history.lock|"},
@@ -650,13 +674,14 @@ TEST_P(HoleTest, OnlyAWholeStreamIsKept) {
     return;
   }
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(
-      run.err.find("not kept: Hole Clips 第1回: ffmpeg could not read " + std::to_string(missing) +
-                   (missing == 1 ? " segment " : " segments ") + "of the stream ("),
-      std::string::npos)
+  const int first = *GetParam().missing.begin();
+  EXPECT_NE(run.err.find("not kept: Hole Clips 第1回: " + std::to_string(missing) +
+                         " of 10 segments could not be fetched; segment " + std::to_string(first) +
+                         " (" + ToneSegment(first, true) + ") after 3 tries: "),
+            std::string::npos)
       << run.err;
-  // Each attempt asked for it again.
-  EXPECT_GE(streams.Requests(ToneSegment(*GetParam().missing.begin(), true)), 3);
+  // Each attempt asked for it again, three times.
+  EXPECT_EQ(streams.Requests(ToneSegment(first, true)), 9);
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
   EXPECT_TRUE(History().empty());
 }
@@ -864,6 +889,8 @@ TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
 
   EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
   EXPECT_EQ(second.exitCode, 0) << second.err;
+  // The name was settled before either fetched, not found taken at the end.
+  EXPECT_EQ(second.err.find("was taken while it was recorded"), std::string::npos) << second.err;
   EXPECT_EQ(WorkFiles(),
             (std::set<std::string>{"Shared Clips 第1回.m4a", "Shared Clips 第1回 2025-05-01.m4a"}));
   const auto otherHistory =
@@ -1119,10 +1146,10 @@ TEST_F(RecorderTest, AnEpisodeThatLeavesTheCatalogueIsGivenUpWithItsParts) {
   const RunResult failed = Record({"record", "--attempts", "1", "Leaving Clips"});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(PartsFolders().size(), 1u);
-  QProcess gone;
-  gone.start(QStringLiteral("true"), {});
-  ASSERT_TRUE(gone.waitForFinished(kRecorderDeadlineMs));
-  const std::string leftover = ".Other Clips 1." + std::to_string(gone.processId()) + ".part.m4a";
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string leftover = ".Other Clips 1." + std::to_string(gone) + ".part.m4a";
   work_.Write(leftover, "cut");
 
   streams.FailNext(ToneSegment(7), 0);

@@ -113,9 +113,15 @@ PartsFolder PartsFolder::Open(const fs::path& folder, const catalogue::CornerKey
     }
     return parts;
   }
-  Empty(path);
-  WriteFile(path / "episode", EpisodeText(series, episode));
-  WriteFile(path / "signature", signature);
+  try {
+    Empty(path);
+    WriteFile(path / "episode", EpisodeText(series, episode));
+    WriteFile(path / "signature", signature);
+  } catch (const std::system_error&) {
+    // A folder that cannot hold its own files holds no parts either.
+    parts.Remove();
+    throw;
+  }
   return parts;
 }
 

@@ -116,9 +116,10 @@ void RecorderFixture::SetEpisodes(const std::string& siteId, const std::vector<E
   demo_.Service().Data().Write("series/" + siteId + "_99.json", R"({"episodes": [)" + list + "]}");
 }
 
-std::string RecorderFixture::SetPlaylist(const std::vector<std::string>& segments) {
-  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+std::string RecorderFixture::SetPlaylist(const std::vector<std::string>& segments,
+                                         bool finished) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n";
   for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
-  demo_.Streams().Write("own.m3u8", playlist + "#EXT-X-ENDLIST\n");
+  demo_.Streams().Write("own.m3u8", playlist + (finished ? "#EXT-X-ENDLIST\n" : ""));
   return demo_.Service().StreamBase() + "/own.m3u8";
 }

@@ -66,8 +66,9 @@ class RecorderFixture : public testing::Test {
   };
   // The series document of siteId's corner "99".
   void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes);
-  // The playlist streams/own.m3u8 over the segments listed; returns its address.
-  std::string SetPlaylist(const std::vector<std::string>& segments);
+  // The playlist streams/own.m3u8 over the segments listed, finished unless told
+  // (a live one the recorder leaves to ffmpeg); returns its address.
+  std::string SetPlaylist(const std::vector<std::string>& segments, bool finished = true);
 
   DemoCatalogueService demo_;
   TempFolder work_;

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@ struct StreamServer::Server {
   mutable std::mutex mutex;
   std::map<std::string, std::pair<int, int>> failures;  // times, status
   std::map<std::string, std::chrono::milliseconds> delays;
+  std::chrono::milliseconds everyDelay{0};
+  std::set<std::string> held;
+  std::condition_variable released;
   std::map<std::string, std::string> redirects;
   std::map<std::string, size_t> truncations;
   std::map<std::string, int> requests;
@@ -43,12 +47,16 @@ StreamServer::StreamServer() : server_(std::make_unique<Server>()) {
         --times;
         failStatus = status;
       }
-      if (const auto found = server_->delays.find(name); found != server_->delays.end())
-        delay = found->second;
+      const auto found = server_->delays.find(name);
+      delay = found != server_->delays.end() ? found->second : server_->everyDelay;
       if (const auto found = server_->redirects.find(name); found != server_->redirects.end())
         redirect = found->second;
       if (const auto found = server_->truncations.find(name); found != server_->truncations.end())
         truncation = found->second;
+    }
+    {
+      std::unique_lock lock(server_->mutex);
+      server_->released.wait(lock, [&] { return !server_->held.contains(name); });
     }
     std::this_thread::sleep_for(delay);
     if (!redirect.empty()) {
@@ -84,6 +92,7 @@ StreamServer::StreamServer() : server_(std::make_unique<Server>()) {
 }
 
 StreamServer::~StreamServer() {
+  ReleaseAll();
   server_->http.stop();
   server_->thread.join();
 }
@@ -100,6 +109,24 @@ void StreamServer::FailNext(const std::string& name, int times, int status) {
 void StreamServer::Delay(const std::string& name, std::chrono::milliseconds delay) {
   const std::lock_guard lock(server_->mutex);
   server_->delays[name] = delay;
+}
+
+void StreamServer::DelayEvery(std::chrono::milliseconds delay) {
+  const std::lock_guard lock(server_->mutex);
+  server_->everyDelay = delay;
+}
+
+void StreamServer::Hold(const std::string& name) {
+  const std::lock_guard lock(server_->mutex);
+  server_->held.insert(name);
+}
+
+void StreamServer::ReleaseAll() {
+  {
+    const std::lock_guard lock(server_->mutex);
+    server_->held.clear();
+  }
+  server_->released.notify_all();
 }
 
 void StreamServer::Redirect(const std::string& name, const std::string& target) {

@@ -24,6 +24,13 @@ class StreamServer {
   void FailNext(const std::string& name, int times, int status = 404);
   // Every request for name is answered after delay.
   void Delay(const std::string& name, std::chrono::milliseconds delay);
+  // Every request for a name without a delay of its own is answered after delay,
+  // as over a slow link.
+  void DelayEvery(std::chrono::milliseconds delay);
+  // Requests for name wait for ReleaseAll (or the server's end) before they are
+  // answered.
+  void Hold(const std::string& name);
+  void ReleaseAll();
   // Every request for name answers 302 to target, an address.
   void Redirect(const std::string& name, const std::string& target);
   // Every answer for name declares the whole file's length but ends the connection
