@@ -141,7 +141,7 @@ class PlaylistReader {
   PlaylistReading Finish() {
     if (pendingVariant_) Fail(pendingVariant_->line, "#EXT-X-STREAM-INF without its URI");
     if (pending_.seconds) Fail(pending_.line, "#EXTINF without its URI");
-    if (variantLine_ != 0) {
+    if (master_) {
       if (!chosen_) Refuse("no variant carries audio");
       return *chosen_;
     }
@@ -201,7 +201,7 @@ class PlaylistReader {
   }
 
   void Duration(std::string_view value, size_t line) {
-    if (variantLine_ != 0) Fail(line, "#EXTINF in a playlist of variants");
+    if (master_) Fail(line, "#EXTINF in a playlist of variants");
     if (pending_.seconds) Fail(line, "a second #EXTINF before a URI");
     const auto seconds = ReadDecimalFloat(value.substr(0, value.find(',')));
     if (!seconds || *seconds > kMaxSegmentSeconds) {
@@ -283,7 +283,7 @@ class PlaylistReader {
     const auto codecs = FindAttribute(attributes, "CODECS");
     pendingVariant_ = Variant{RequireInteger<int64_t>(*bandwidth, line, "BANDWIDTH"),
                               !codecs || CarriesAudio(*codecs), line};
-    variantLine_ = line;
+    master_ = true;
   }
 
   void Media(std::string_view value, size_t line) {
@@ -304,9 +304,9 @@ class PlaylistReader {
     }
     if (!pending_.seconds) Fail(line, "a URI without #EXTINF or #EXT-X-STREAM-INF before it");
     if (playlist_.segments.size() == kMaxSegments) Fail(line, "more than 100000 segments");
-    PlaylistSegment segment{std::string(uri),      *pending_.seconds, 0, SegmentRange(uri), key_,
-                            pending_.discontinuity};
-    playlist_.segments.push_back(std::move(segment));
+    // The sequence numbers are given at the end, after #EXT-X-MEDIA-SEQUENCE wherever it stands.
+    playlist_.segments.push_back(
+        {std::string(uri), *pending_.seconds, 0, SegmentRange(uri), key_, pending_.discontinuity});
     pending_ = {};
   }
 
@@ -317,7 +317,7 @@ class PlaylistReader {
   PendingSegment pending_;
   std::optional<size_t> key_;  // the key of the segments from here on
   std::map<std::pair<std::string, std::optional<std::string>>, size_t> keyIndexes_;
-  size_t variantLine_ = 0;  // the first #EXT-X-STREAM-INF's, 0 in a media playlist
+  bool master_ = false;  // a #EXT-X-STREAM-INF was read
   std::optional<Variant> pendingVariant_;
   std::optional<VariantChoice> chosen_;
 };
@@ -330,8 +330,9 @@ double MediaPlaylist::TotalSeconds() const {
 }
 
 PlaylistReading ReadPlaylist(std::string_view text) {
-  if (text.starts_with(text::kUtf8ByteOrderMark))
+  if (text.starts_with(text::kUtf8ByteOrderMark)) {
     text.remove_prefix(text::kUtf8ByteOrderMark.size());
+  }
   Lines lines(text);
   if (lines.Next() != "#EXTM3U") return PlaylistError{"the first line is not #EXTM3U"};
   try {
