@@ -55,7 +55,7 @@ ondolin_layer(messages SOURCES message_boxes.cpp)
 # needs no transport and no regular expressions.
 ondolin_layer(documents BELOW platform messages
   SOURCES json_tokens.cpp document_cursor.cpp episode_list.cpp broadcast_duration.cpp
-          catalogue_address.cpp)
+          catalogue_address.cpp playlist_values.cpp media_playlist.cpp)
 target_include_directories(ondolin_documents SYSTEM PRIVATE ${RAPIDJSON_INCLUDE_DIR})
 set(ONDOLIN_CATALOGUE_HOST "localhost:8443" CACHE STRING
     "The catalogue host (name[:port]) used when no cataloguehost.txt names one")
