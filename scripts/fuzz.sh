@@ -25,7 +25,7 @@ shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(document_cursor_fuzzer corner_search_fuzzer
   episode_list_fuzzer broadcast_seconds_fuzzer keyword_pattern_fuzzer local_files_fuzzer
-  recorder_outputs_fuzzer)
+  recorder_outputs_fuzzer media_playlist_fuzzer)
 
 ./scripts/install-clang-deps.sh
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -43,6 +43,7 @@ fuzz_target() {
   case "$target" in
     document_cursor_fuzzer | corner_search_fuzzer | episode_list_fuzzer)
       dictionary=(-dict=fuzz/catalogue.dict) ;;
+    media_playlist_fuzzer) dictionary=(-dict=fuzz/playlist.dict) ;;
   esac
   if "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" "${dictionary[@]}" \

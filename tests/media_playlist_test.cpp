@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 3: #EXT-X-MEDIA-SEQUENCE"},
         FailureCase{"key_without_uri", WithTag("#EXT-X-KEY:METHOD=AES-128"),
                     "line 4: #EXT-X-KEY of AES-128 without a URI"},
+        FailureCase{"key_empty_uri", WithTag("#EXT-X-KEY:METHOD=AES-128,URI=\"\""),
+                    "line 4: an empty URI"},
         FailureCase{"key_bad_iv", WithTag("#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xZZ"),
                     "line 4: #EXT-X-KEY's IV"},
         FailureCase{"unclosed_quote", WithTag("#EXT-X-KEY:METHOD=AES-128,URI=\"k"),

@@ -81,6 +81,7 @@ std::vector<Attribute> RequireAttributes(std::string_view list, size_t line, std
 }
 
 void CheckUri(std::string_view uri, size_t line) {
+  if (uri.empty()) Fail(line, "an empty URI");
   if (uri.size() > kMaxUriBytes) Fail(line, "a URI longer than 8 KiB");
   if (std::ranges::any_of(uri, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
     Fail(line, "a URI with a control character");
