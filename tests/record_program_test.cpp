@@ -1079,6 +1079,7 @@ TEST_F(RecorderTest, AFailingSegmentIsTriedAgainOnItsOwn) {
   EXPECT_EQ(streams.Requests(ToneSegment(3)), 3);
   EXPECT_EQ(streams.Requests(ToneSegment(4)), 1);
 
+  const int before = streams.Requests(ToneSegment(6));
   streams.FailNext(ToneSegment(6), 1000);
   fs::remove(work_.Path() / "Retried Clips 第1回.m4a");
   fs::remove(HistoryFile());
@@ -1088,7 +1089,7 @@ TEST_F(RecorderTest, AFailingSegmentIsTriedAgainOnItsOwn) {
                              "fetched; segment 6 (tone/seg06.ts) after 3 tries: "),
             std::string::npos)
       << failing.err;
-  EXPECT_EQ(streams.Requests(ToneSegment(6)), 3);
+  EXPECT_EQ(streams.Requests(ToneSegment(6)) - before, 3);
   EXPECT_EQ(WorkFiles(), std::set<std::string>{});
 }
 

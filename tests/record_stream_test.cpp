@@ -33,10 +33,12 @@ class StreamKindTest : public RecorderFixture, public testing::WithParamInterfac
              fs::copy_options::recursive);
   }
 
-  // Records playlist as the one episode of a series of that title; gives the file.
-  fs::path RecordAsSeries(const std::string& title, const std::string& playlist,
-                          RunResult& run) {
-    AddSeries(title, demo_.Service().StreamBase() + "/t/" + playlist);
+  // Records playlist as the one episode of a series of that title, broadcast on the
+  // day given; gives the file.
+  fs::path RecordAsSeries(const std::string& title, const std::string& playlist, RunResult& run,
+                          const std::string& day = "2025-05-01") {
+    AddSeries(title, demo_.Service().StreamBase() + "/t/" + playlist,
+              "x;T999-01;" + day + "T09:00:00+09:00_" + day + "T09:00:40+09:00");
     run = Record({"record", "--retry-pause", "0.1", "^" + title + "$"});
     return work_.Path() / platform::PathFromUtf8(title + " 第1回.m4a");
   }
@@ -65,13 +67,15 @@ TEST_P(StreamKindTest, IsRecordedWhole) {
   EXPECT_EQ(Tags(file).at("title"), "Kind Clips 第1回");
   const bool byFfmpeg = run.out.find("ffmpeg reads the stream itself") != std::string::npos;
   EXPECT_EQ(byFfmpeg, !c.fetched) << run.out;
-  if (!c.said.empty()) EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+  if (!c.said.empty()) {
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+  }
   // The parts went with the kept recording.
   EXPECT_EQ(WorkFiles(), std::set<std::string>{"Kind Clips 第1回.m4a"});
   EXPECT_TRUE(PartsFolders().empty());
   if (!c.samePacketsAs.empty()) {
     RunResult other;
-    const fs::path same = RecordAsSeries("Same Clips", c.samePacketsAs, other);
+    const fs::path same = RecordAsSeries("Same Clips", c.samePacketsAs, other, "2025-05-02");
     ASSERT_EQ(other.exitCode, 0) << other.err;
     const std::string sums = PacketSums(file);
     EXPECT_EQ(sums, PacketSums(same));

@@ -35,7 +35,8 @@ bool ClaimedByAnother(const std::filesystem::path& file) {
   const std::string stem = platform::PathToUtf8(file.stem());
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ignored)) {
-    const auto owner = TemporaryOwner(platform::PathToUtf8(entry.path().filename()));
+    const std::string name = platform::PathToUtf8(entry.path().filename());
+    const auto owner = TemporaryOwner(name);
     if (owner && owner->first == stem && owner->second != platform::CurrentProcessId() &&
         platform::ProcessLives(owner->second))
       return true;

@@ -47,8 +47,8 @@ StreamServer::StreamServer() : server_(std::make_unique<Server>()) {
         --times;
         failStatus = status;
       }
-      const auto found = server_->delays.find(name);
-      delay = found != server_->delays.end() ? found->second : server_->everyDelay;
+      const auto own = server_->delays.find(name);
+      delay = own != server_->delays.end() ? own->second : server_->everyDelay;
       if (const auto found = server_->redirects.find(name); found != server_->redirects.end())
         redirect = found->second;
       if (const auto found = server_->truncations.find(name); found != server_->truncations.end())
