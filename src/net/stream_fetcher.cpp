@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <system_error>
@@ -108,10 +109,17 @@ struct Transfer {
   std::ofstream out;
   std::string head;  // the first bytes, for the check
   uint64_t written = 0;
-  bool writeFailed = false;
+  std::optional<std::string> writeFailure;  // why the file could not be written
   EasyHandle easy;
   char errorText[CURL_ERROR_SIZE] = {};
 };
+
+// Why the last file operation failed, as the system tells it ("No space left on
+// device"), so that a caller knows a failure that would come back.
+std::string FileFailure() {
+  return "the segment's file could not be written: " +
+         std::error_code(errno, std::generic_category()).message();
+}
 
 size_t WriteSegment(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -123,7 +131,7 @@ size_t WriteSegment(char* data, size_t size, size_t count, void* user) {
     transfer->head.append(data, std::min(bytes, kCheckedBytes - transfer->head.size()));
   transfer->out.write(data, static_cast<std::streamsize>(bytes));
   if (!transfer->out) {
-    transfer->writeFailed = true;
+    transfer->writeFailure = FileFailure();
     return 0;
   }
   transfer->written += bytes;
@@ -135,7 +143,7 @@ std::optional<std::string> Refusal(const Transfer& transfer, CURLcode code,
                                    const BodyCheck& check) {
   const long status = StatusOf(transfer.easy.get());
   const auto& range = transfer.request.range;
-  if (transfer.writeFailed) return "the segment's file could not be written";
+  if (transfer.writeFailure) return transfer.writeFailure;
   if (range && status == 200) return "the server ignored the byte range";
   // An error status explains a transfer that failed after it better than the failure;
   // a redirect's does not (too many of them).
@@ -245,7 +253,7 @@ std::vector<SegmentFailure> StreamFetcher::FetchAll(const std::vector<SegmentReq
     }
     auto transfer = std::make_unique<Transfer>(multi, index, request);
     transfer->out.open(transfer->partial, std::ios::binary | std::ios::trunc);
-    if (!transfer->out) return fail(index, "the segment's file could not be written");
+    if (!transfer->out) return fail(index, FileFailure());
     transfer->easy = NewRequest(request.url, caFile_, limits_);
     CURL* curl = transfer->easy.get();
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteSegment);
@@ -266,11 +274,12 @@ std::vector<SegmentFailure> StreamFetcher::FetchAll(const std::vector<SegmentReq
     std::error_code error;
     if (!refusal) {
       transfer.out.close();
-      if (transfer.out) std::filesystem::rename(transfer.partial, transfer.request.file, error);
-      if (!transfer.out || error) {
-        std::filesystem::remove(transfer.partial, error);
-        refusal = "the segment's file could not be written";
+      if (!transfer.out) {
+        refusal = FileFailure();
+      } else if (std::filesystem::rename(transfer.partial, transfer.request.file, error); error) {
+        refusal = "the segment's file could not be written: " + error.message();
       }
+      if (refusal) std::filesystem::remove(transfer.partial, error);
     }
     if (refusal) {
       transfer.Discard();

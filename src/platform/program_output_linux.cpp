@@ -10,6 +10,7 @@
 
 #include "platform/program_output.h"
 #include "platform/spawn_arguments_linux.h"
+#include "platform/termination_signals_linux.h"
 
 extern char** environ;
 
@@ -19,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kForwardedSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // How long a program may take to end after a signal passed on to it (ffmpeg may not
 // notice one while a read of its stalled stream blocks) before it is killed.
 constexpr std::chrono::seconds kGraceAfterSignal{2};
@@ -36,30 +36,17 @@ void PassOn(int signal) {
   if (process > 0) kill(process, signal);
 }
 
-// Passes SIGTERM, SIGHUP and SIGINT on to the program from construction to
-// destruction, when the earlier handling comes back.
+// Passes the requests to end this process on to the program from construction to
+// destruction.
 class SignalsPassedOn {
  public:
-  SignalsPassedOn() {
-    received = 0;
-    struct sigaction action {};
-    action.sa_handler = PassOn;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kForwardedSignals); ++i) {
-      sigaction(kForwardedSignals[i], &action, &earlier_[i]);
-    }
-  }
-  ~SignalsPassedOn() {
-    running = 0;
-    for (size_t i = 0; i < std::size(kForwardedSignals); ++i) {
-      sigaction(kForwardedSignals[i], &earlier_[i], nullptr);
-    }
-  }
+  SignalsPassedOn() : handled_(PassOn) {}
+  ~SignalsPassedOn() { running = 0; }
   SignalsPassedOn(const SignalsPassedOn&) = delete;
   SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
 
  private:
-  struct sigaction earlier_[std::size(kForwardedSignals)];
+  TerminationSignalsHandled handled_;
 };
 
 // In the child, between fork and exec (only async-signal-safe calls): the program
@@ -164,6 +151,7 @@ ProgramEnd RunProgramReadingOutput(const ProgramStart& start,
     return {};
   }
   ProgramEnd end;
+  received = 0;
   const SignalsPassedOn passedOn;
   const pid_t parent = getpid();
   const pid_t process = fork();

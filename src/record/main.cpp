@@ -78,7 +78,8 @@ and recordings and the feed go into
 unless --dir is given, as when the window is started from the application menu.
 Exit status: 0 when everything asked for was done, 1 when something failed (an
 episode not kept after its attempts, a catalogue document that could not be read
-or came with a status other than 2xx), 2 for bad usage.
+or came with a status other than 2xx, an episode that failed before and is no
+longer listed, given up), 2 for bad usage.
 )";
 
 // The help with the user's places as this system names them.
