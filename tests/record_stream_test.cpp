@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ByteRanges", "single/index.m3u8", true, "", "clear/index.m3u8"},
         // Decrypted by ffmpeg from the parts with the key fetched beside them.
         StreamCase{"Aes128", "aes/index.m3u8", true, "", "clear/index.m3u8"},
+        // Packed audio: ADTS frames in .aac files, no container.
+        StreamCase{"PackedAudio", "packed/index.m3u8", true, "", "clear/index.m3u8"},
         // Two tones whose timestamps start again.
         StreamCase{"Discontinuity", "disc/index.m3u8", true, ""},
         // What ffmpeg reads from the address itself.

@@ -9,12 +9,14 @@
 #   aes/index.m3u8         the clear packets in AES-128 segments, the key beside them
 #   single/index.m3u8      one file in byte ranges
 #   fmp4/index.m3u8        fragmented MP4 segments (#EXT-X-MAP)
+#   packed/index.m3u8      packed audio: ADTS segments (.aac) without a container
 #   disc/index.m3u8        two 20-second tones joined by #EXT-X-DISCONTINUITY
 #   master.m3u8            variants: video only, the clear stream, and a lower one
 set -eu
 out=$1
 rm -rf "$out"
-mkdir -p "$out/clear" "$out/aes" "$out/single" "$out/fmp4" "$out/disc/a" "$out/disc/b"
+mkdir -p "$out/clear" "$out/aes" "$out/single" "$out/fmp4" "$out/packed" "$out/disc/a" \
+  "$out/disc/b"
 hls="-f hls -hls_time 4 -hls_list_size 0"
 tone() { # seconds frequency playlist segments
   ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$2:sample_rate=8000:duration=$1" \
@@ -36,6 +38,8 @@ $copy $hls -hls_flags single_file -hls_segment_filename "$out/single/all.ts" \
   "$out/single/index.m3u8"
 $copy -bsf:a aac_adtstoasc $hls -hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4 \
   -hls_segment_filename "$out/fmp4/seg%02d.m4s" "$out/fmp4/index.m3u8"
+$copy -f segment -segment_time 4 -segment_format adts -segment_list "$out/packed/index.m3u8" \
+  -segment_list_type m3u8 "$out/packed/seg%02d.aac"
 
 tone 20 440 "$out/disc/a/index.m3u8" "$out/disc/a/seg%02d.ts"
 tone 20 660 "$out/disc/b/index.m3u8" "$out/disc/b/seg%02d.ts"
