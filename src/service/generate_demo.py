@@ -110,22 +110,25 @@ def write_documents(out, stream_base):
 
 
 def encode_tone(source, folder):
-    """One long stream, index.m3u8: a minute of the tone encoded once (8 kHz mono AAC at
-    8 kbit/s), then copied end to end, with running timestamps, into segments."""
+    """One long stream, index.m3u8: ten minutes of the tone encoded once (8 kHz mono AAC
+    at 8 kbit/s), then copied end to end, with running timestamps, into segments. Each
+    copy brings its encoder's priming frames, about a tenth of a second more audio than
+    its timestamps count: ten-minute pieces keep that within a second an hour."""
     whole = folder / "index.m3u8"
     if whole.exists() and sum(d for d, _ in segments_of(whole)) >= 60 * max(SERIES_MINUTES) - 1:
         return
     folder.mkdir(parents=True, exist_ok=True)
-    minute = folder / "minute.aac"
+    piece = folder / "piece.aac"
     quiet = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
-    subprocess.run(quiet + ["-f", "lavfi", "-i", f"{source}:duration=60:sample_rate=8000",
-                            "-ac", "1", "-c:a", "aac", "-b:a", "8k", str(minute)], check=True)
-    subprocess.run(quiet + ["-stream_loop", str(max(SERIES_MINUTES) - 1), "-i", str(minute),
+    subprocess.run(quiet + ["-f", "lavfi", "-i", f"{source}:duration=600:sample_rate=8000",
+                            "-ac", "1", "-c:a", "aac", "-b:a", "8k", str(piece)], check=True)
+    pieces = -(-max(SERIES_MINUTES) // 10)
+    subprocess.run(quiet + ["-stream_loop", str(pieces - 1), "-i", str(piece),
                             "-c", "copy", "-f", "hls", "-hls_time", str(SEGMENT_SECONDS),
                             "-hls_playlist_type", "vod",
                             "-hls_segment_filename", str(folder / "seg%04d.ts"), str(whole)],
                    check=True)
-    minute.unlink()
+    piece.unlink()
 
 
 def segments_of(whole):
