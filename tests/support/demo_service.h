@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "support/catalogue_service_process.h"
 #include "support/temp_folder.h"
@@ -21,6 +22,17 @@ class DemoCatalogueService {
 
   const CatalogueServiceProcess& Service() const { return service_; }
   const TempFolder& Streams() const { return streams_; }
+
+  // A series in the new arrivals, with siteId and corner "99".
+  void AddCorner(const std::string& title, const std::string& siteId) const;
+
+  struct Episode {
+    std::string title;
+    std::string streamUrl;
+    std::string broadcastId;
+  };
+  // The series document of siteId's corner "99".
+  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) const;
 
  private:
   const TempFolder& LinkDemoStreams();

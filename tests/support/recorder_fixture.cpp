@@ -96,28 +96,7 @@ void RecorderFixture::AddSeries(const std::string& title, const std::string& str
   SetEpisodes("T999", {{title + " 第1回", streamUrl, broadcastId}});
 }
 
-void RecorderFixture::AddCorner(const std::string& title, const std::string& siteId) {
-  std::string corners = ReadFileBytes(demo_.Service().Data().Path() / "new_arrivals.json");
-  const std::string opening = "\"corners\": [";
-  corners.insert(corners.find(opening) + opening.size(),
-                 R"({"id": 999, "title": ")" + title +
-                     R"(", "a": "", "b": "", "c": "", "d": "", "series_site_id": ")" + siteId +
-                     R"(", "corner_site_id": "99"}, )");
-  demo_.Service().Data().Write("new_arrivals.json", corners);
-}
-
-void RecorderFixture::SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
-  std::string list;
-  for (const Episode& episode : episodes) {
-    list += std::string(list.empty() ? "" : ", ") + R"({"program_title": ")" + episode.title +
-            R"(", "onair_date": "2025年5月1日", "stream_url": ")" + episode.streamUrl +
-            R"(", "aa_contents_id": ")" + episode.broadcastId + R"("})";
-  }
-  demo_.Service().Data().Write("series/" + siteId + "_99.json", R"({"episodes": [)" + list + "]}");
-}
-
-std::string RecorderFixture::SetPlaylist(const std::vector<std::string>& segments,
-                                         bool finished) {
+std::string RecorderFixture::SetPlaylist(const std::vector<std::string>& segments, bool finished) {
   std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:11\n";
   for (const std::string& segment : segments) playlist += "#EXTINF:10.0,\n" + segment + "\n";
   demo_.Streams().Write("own.m3u8", playlist + (finished ? "#EXT-X-ENDLIST\n" : ""));

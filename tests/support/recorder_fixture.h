@@ -56,16 +56,13 @@ class RecorderFixture : public testing::Test {
   void AddSeries(const std::string& title, const std::string& streamUrl,
                  const std::string& broadcastId =
                      "x;T999-01;2025-05-01T09:00:00+09:00_2025-05-01T09:00:40+09:00");
-  // A series in the new arrivals, with siteId and corner "99".
-  void AddCorner(const std::string& title, const std::string& siteId);
-
-  struct Episode {
-    std::string title;
-    std::string streamUrl;
-    std::string broadcastId;
-  };
-  // The series document of siteId's corner "99".
-  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes);
+  void AddCorner(const std::string& title, const std::string& siteId) {
+    demo_.AddCorner(title, siteId);
+  }
+  using Episode = DemoCatalogueService::Episode;
+  void SetEpisodes(const std::string& siteId, const std::vector<Episode>& episodes) {
+    demo_.SetEpisodes(siteId, episodes);
+  }
   // The playlist streams/own.m3u8 over the segments listed, finished unless told
   // (a live one the recorder leaves to ffmpeg); returns its address.
   std::string SetPlaylist(const std::vector<std::string>& segments, bool finished = true);
