@@ -7,9 +7,8 @@
 // it fetched), and the fetch with other numbers of connections. Peak resident
 // memory is a run's largest process: the recorder or the ffmpeg it started.
 //   build/bench/ondolin_record_link_bench [STREAM]
-// STREAM is a demo stream below streams/, s2/1800s.m3u8 unless told: the fetch
-// rejects the longer ones, whose copied minutes each carry 0.13 s more AAC frames
-// than their timestamps advance, by more than half a segment.
+// STREAM is a demo stream below streams/, the 55-minute s2/3300s.m3u8 (330
+// segments) unless told.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -238,7 +237,7 @@ void Report(const Delay& delay, const std::vector<Contender>& contenders,
 }  // namespace
 
 int main(int argc, char** argv) {
-  Bench bench(argc > 1 ? argv[1] : "s2/1800s.m3u8");
+  Bench bench(argc > 1 ? argv[1] : "s2/3300s.m3u8");
   std::vector<Contender> contenders = {{"bare ffmpeg", Contender::kBareFfmpeg},
                                        {"today's path (ffmpeg reads it)", Contender::kFallback},
                                        {"new path, 8 connections (default)", Contender::kFetch}};
