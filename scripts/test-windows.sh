@@ -10,13 +10,14 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh wine wine64 locales
 ffmpeg=$(./scripts/build-windows-ffmpeg.sh | tail -n 1)
 
-# The Linux build's catalogue service, its certificates and demo data, and the
-# fault server's certificates, which the Windows tests start and read.
+# The Linux build's catalogue service, its certificates and demo data, the fault
+# server's certificates and the recorder tests' streams, which the Windows tests
+# start and read.
 linux_build=build
 [ -f "$linux_build/CMakeCache.txt" ] ||
   cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDOLIN_WERROR=ON
 cmake --build "$linux_build" -j"$(nproc)" --target ondolin-catalogue demo-catalogue fault-certs \
-  stranger-certs
+  stranger-certs test-streams
 
 build=build-windows
 ONDOLIN_CATALOGUE_HOST='' ./scripts/configure-windows.sh -DONDOLIN_LINUX_BUILD_DIR="$PWD/$linux_build" \
