@@ -82,13 +82,11 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder, boo
 Held Recorder(const fs::path& folder) {
   const auto started = Clock::now();
   const pid_t pid = Start({ONDOLIN_RECORD_BINARY, "search", kKeyword}, folder, false);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  const ChildEnd end = AwaitChild(pid, started);
   Held held;
-  held.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  held.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  held.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  held.seconds = end.seconds;
+  held.peakMiB = end.peakMiB;
+  held.ok = end.ok;
   return held;
 }
 

@@ -39,9 +39,7 @@ constexpr const char* kFallbackNote = "ffmpeg reads the stream itself";
 constexpr int kDefaultConnections = 8;
 
 struct Ran {
-  double seconds = 0;
-  double peakMiB = 0;
-  bool ok = false;
+  ChildEnd end;
   std::string output;  // stdout and stderr
 };
 
@@ -67,15 +65,7 @@ Ran RunFresh(const std::vector<std::string>& command, const std::string& catalog
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     ExecCommand(command);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Ran ran;
-  ran.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  ran.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  ran.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  ran.output = ReadFileBytes(output);
-  return ran;
+  return {AwaitChild(pid, started), ReadFileBytes(output)};
 }
 
 // The playlist with a tag line the recorder does not know, its segments named from
@@ -182,7 +172,7 @@ class Bench {
     command.insert(command.end(), options.begin(), options.end());
     command.push_back("^" + title + "$");
     Ran ran = RunFresh(command, demo_.Service().Host());
-    ran.ok = ran.ok && (ran.output.find(kFallbackNote) != std::string::npos) == fallback;
+    ran.end.ok = ran.end.ok && (ran.output.find(kFallbackNote) != std::string::npos) == fallback;
     return ran;
   }
 
@@ -262,13 +252,13 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < contenders.size(); ++i) {
         if (round >= (contenders[i].extra ? delay.extraRuns : delay.runs)) continue;
         const Ran ran = bench.Run(contenders[i]);
-        if (!ran.ok) {
+        if (!ran.end.ok) {
           ++rows[i].failures;
           std::fprintf(stderr, "%s failed at %d ms:\n%s\n", contenders[i].name.c_str(),
                        delay.milliseconds, ran.output.c_str());
         }
-        rows[i].seconds.push_back(ran.seconds);
-        rows[i].peaks.push_back(ran.peakMiB);
+        rows[i].seconds.push_back(ran.end.seconds);
+        rows[i].peaks.push_back(ran.end.peakMiB);
       }
     }
     Report(delay, contenders, rows);

@@ -166,9 +166,8 @@ int main(int argc, char** argv) {
   constexpr double kTimeGoal = 1.15;
   constexpr double kMemoryGuard = 1.3;
   std::printf("\nMedians of %d rounds          program  bare window  ratio  goal\n", rounds);
-  std::printf("  exec to first paint (ms)  %7.1f  %11.1f  %5.2f  <= %.2f%s\n",
-              Median(programTimes), Median(bareTimes), time, kTimeGoal,
-              time <= kTimeGoal ? "" : "  MISSED");
+  std::printf("  exec to first paint (ms)  %7.1f  %11.1f  %5.2f  <= %.2f%s\n", Median(programTimes),
+              Median(bareTimes), time, kTimeGoal, time <= kTimeGoal ? "" : "  MISSED");
   std::printf("  processor to first paint (ms)%5.1f  %11.1f  %5.2f  (for reference)\n",
               Median(programProcessor), Median(bareProcessor), processor);
   std::printf("  resident once settled (MB)%7.1f  %11.1f  %5.2f  <= %.2f%s\n",
