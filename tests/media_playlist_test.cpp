@@ -178,14 +178,22 @@ struct FailureCase {
   std::string reason;  // the reason holds this
 };
 
+// Whether the case's text reads as a Reading (Unfetchable or PlaylistError) whose
+// reason holds the case's.
+template <class Reading>
+testing::AssertionResult ReadsAs(const FailureCase& c) {
+  const PlaylistReading reading = ReadPlaylist(c.text);
+  const auto* read = std::get_if<Reading>(&reading);
+  if (read == nullptr) return testing::AssertionFailure() << Describe(reading);
+  if (read->reason.find(c.reason) == std::string::npos)
+    return testing::AssertionFailure() << "the reason: " << read->reason;
+  return testing::AssertionSuccess();
+}
+
 class MediaPlaylistUnfetchableTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(MediaPlaylistUnfetchableTest, NamesWhatItCannotFetch) {
-  const FailureCase& c = GetParam();
-  const PlaylistReading reading = ReadPlaylist(c.text);
-  const auto* refusal = std::get_if<Unfetchable>(&reading);
-  ASSERT_NE(refusal, nullptr) << Describe(reading);
-  EXPECT_NE(refusal->reason.find(c.reason), std::string::npos) << refusal->reason;
+  EXPECT_TRUE(ReadsAs<Unfetchable>(GetParam()));
 }
 
 // A finished media playlist of one segment with a tag line before its URI.
@@ -230,11 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 class MediaPlaylistBrokenTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(MediaPlaylistBrokenTest, SaysWhereItBreaks) {
-  const FailureCase& c = GetParam();
-  const PlaylistReading reading = ReadPlaylist(c.text);
-  const auto* error = std::get_if<PlaylistError>(&reading);
-  ASSERT_NE(error, nullptr) << Describe(reading);
-  EXPECT_NE(error->reason.find(c.reason), std::string::npos) << error->reason;
+  EXPECT_TRUE(ReadsAs<PlaylistError>(GetParam()));
 }
 
 // A finished media playlist of one segment of the given #EXTINF value.

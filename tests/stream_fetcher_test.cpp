@@ -78,15 +78,21 @@ Fetched FetchAll(
   return fetched;
 }
 
-TEST(StreamFetcherTest, ManySegmentsLandOverFewKeptConnections) {
-  StreamServer server;
-  const TempFolder out;
+// count segments s0.ts, s1.ts... served by server, each asked for into out.
+std::vector<SegmentRequest> ServedSegments(StreamServer& server, const TempFolder& out, int count) {
   std::vector<SegmentRequest> requests;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string name = "s" + std::to_string(i) + ".ts";
     server.Files().Write(name, SegmentBytes(i));
     requests.push_back({server.Address(name), std::nullopt, out.Path() / name});
   }
+  return requests;
+}
+
+TEST(StreamFetcherTest, ManySegmentsLandOverFewKeptConnections) {
+  StreamServer server;
+  const TempFolder out;
+  const std::vector<SegmentRequest> requests = ServedSegments(server, out, 30);
   StreamFetcher fetcher(std::nullopt, QuickLimits(8));
   const Fetched fetched = FetchAll(fetcher, requests);
   EXPECT_TRUE(fetched.failures.empty());
@@ -217,13 +223,9 @@ TEST(StreamFetcherTest, ASegmentLandsOrIsReportedWithWhy) {
 TEST(StreamFetcherTest, StopsWhenToldAndLeavesOnlyWholeSegments) {
   StreamServer server;
   const TempFolder out;
-  std::vector<SegmentRequest> requests;
-  for (int i = 0; i < 10; ++i) {
-    const std::string name = "s" + std::to_string(i) + ".ts";
-    server.Files().Write(name, SegmentBytes(i));
-    if (i > 0) server.Delay(name, 300ms);  // under way when the first lands
-    requests.push_back({server.Address(name), std::nullopt, out.Path() / name});
-  }
+  const std::vector<SegmentRequest> requests = ServedSegments(server, out, 10);
+  // Under way, and not answered, when the first lands.
+  for (int i = 1; i < 10; ++i) server.Hold("s" + std::to_string(i) + ".ts");
   StreamFetcher fetcher(std::nullopt, QuickLimits(2));
   const Fetched fetched =
       FetchAll(fetcher, requests, [](const std::set<size_t>& landed) { return landed.empty(); });
