@@ -36,4 +36,8 @@ trap 'wineserver --kill 2>/dev/null || true' EXIT
 # Its chatter (such as the missing 32-bit half) is shown only when it fails.
 "$build/wine-run" wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+# Under load Wine now and then stalls a test program after its last test has passed,
+# on its way out (seen twice in three runs of the suite on two busy cores, never in
+# 34 starts of the same program alone): a test that runs out of time is run once
+# more, so that only a stall that comes back fails the run.
+ctest --output-on-failure -j"$(nproc)" --repeat after-timeout:2
