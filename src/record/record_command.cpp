@@ -154,8 +154,9 @@ std::vector<PlannedEpisode> Plan(std::vector<catalogue::KeywordPattern>& keyword
         failed = true;
         continue;
       }
+      // Only the daily run keeps what it forgets, and so tells it once.
       for (const RememberedEpisode& gone : remembered.ForgetFailuresNotListed(corner.key, episodes))
-        tally.givenUp.push_back(gone.title);
+        if (choice == EpisodeChoice::Daily) tally.givenUp.push_back(gone.title);
       auto& listed = listings[corner.key];
       for (const SeriesEpisode& episode : episodes) listed.insert(KeyOf(episode));
       for (SeriesEpisode& episode : Choose(choice, corner.key, std::move(episodes), remembered)) {
@@ -355,9 +356,9 @@ int RecordCommand(const RecordOptions& options, const Surroundings& surroundings
     const std::vector<PlannedEpisode> planned =
         Plan(*patterns, options.choice, source, history, remembered, console.messages, tally,
              listings, failed);
-    // An episode that failed for the last time is told once, and the run fails with it.
-    failed |= !tally.givenUp.empty();
     if (!options.dryRun) {
+      // An episode that failed for the last time is told once, and the run fails with it.
+      failed |= !tally.givenUp.empty();
       // Parts that no run will take up again: their episode is recorded or gone.
       RemoveAbandonedParts(options.folder.empty() ? std::filesystem::path(".") : options.folder,
                            [&](const catalogue::CornerKey& series, const EpisodeKey& episode) {
