@@ -607,6 +607,15 @@ std::string Playlist(const std::vector<std::string>& segments) {
   return playlist + "#EXT-X-ENDLIST\n";
 }
 
+// A stream over ten tone segments at streams' address name.
+std::string TenSegments(StreamServer& streams, const std::string& name) {
+  MakeTone(streams.Files().Path());
+  std::vector<std::string> segments;
+  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
+  streams.Files().Write(name, Playlist(segments));
+  return streams.Address(name);
+}
+
 // ffprobe's account of a real recording with a segment missing inside: the
 // container claims the whole 40 seconds, the packets hold 36, and the check sees
 // the gap without ffmpeg's warnings.
@@ -872,13 +881,10 @@ TEST_F(RecorderTest, ADailyRunRecordsAFailedEpisodeOnceANewerOneIsListed) {
 // recording.
 TEST_F(RecorderTest, RunsWithSeparateHistoriesShareAFolder) {
   StreamServer streams;
-  MakeTone(streams.Files().Path());
-  std::vector<std::string> segments;
-  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
-  streams.Files().Write("shared.m3u8", Playlist(segments));
+  const std::string stream = TenSegments(streams, "shared.m3u8");
   // The first run is still recording when the second one starts.
   streams.Delay(ToneSegment(5), 3s);
-  AddSeries("Shared Clips", streams.Address("shared.m3u8"));
+  AddSeries("Shared Clips", stream);
   const TempFolder otherData;
 
   QProcess* first = Start({"record", "--retry-pause", "0.1", "Shared Clips"});
@@ -1030,15 +1036,6 @@ TEST_F(RecorderTest, ADailyRunOverChangingDaysLosesNothingAndRecordsNothingTwice
   EXPECT_EQ(remembered.find(talk + " 第1回"), std::string::npos) << remembered;
 }
 
-
-// A stream over ten tone segments at streams' address name.
-std::string TenSegments(StreamServer& streams, const std::string& name) {
-  MakeTone(streams.Files().Path());
-  std::vector<std::string> segments;
-  for (int number = 0; number < 10; ++number) segments.push_back(ToneSegment(number));
-  streams.Files().Write(name, Playlist(segments));
-  return streams.Address(name);
-}
 
 // The parts a run left in the parts folders, by file name.
 std::set<std::string> PartsIn(const fs::path& folder) {
