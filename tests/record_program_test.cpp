@@ -23,8 +23,8 @@
 #include "settings/local_settings.h"
 #include "support/case_name.h"
 #include "support/demo_service.h"
-#include "support/recorder_fixture.h"
 #include "support/poll_until.h"
+#include "support/recorder_fixture.h"
 #include "support/recording_messages.h"
 #include "support/silent_listener.h"
 #include "support/stream_server.h"
@@ -166,13 +166,14 @@ TEST_F(RecorderTest, AStalledStreamIsGivenUp) {
   const Case cases[] = {
       {stalled + ".m3u8", "the playlist " + stalled + ".m3u8 could not be read: EReadTimeout"},
       {SetPlaylist({kWholeStream[0], stalled + ".ts", kWholeStream[2], kWholeStream[3]}),
-       "1 of 4 segments could not be fetched; segment 1 (" + stalled + ".ts) after 3 tries: "
-       "EReadTimeout"},
+       "1 of 4 segments could not be fetched; segment 1 (" + stalled +
+           ".ts) after 3 tries: "
+           "EReadTimeout"},
       {demo_.Service().StreamBase() + "/live.m3u8",
        "the stream stalled: ffmpeg reported no progress for 1 s"},
   };
-  demo_.Streams().Write("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXTINF:10.0,\n" +
-                                         stalled + ".ts\n");
+  demo_.Streams().Write("live.m3u8",
+                        "#EXTM3U\n#EXT-X-TARGETDURATION:11\n#EXTINF:10.0,\n" + stalled + ".ts\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stream);
     AddSeries("Stalled Clips", c.stream);
@@ -1035,7 +1036,6 @@ TEST_F(RecorderTest, ADailyRunOverChangingDaysLosesNothingAndRecordsNothingTwice
   EXPECT_NE(remembered.find(R"("failed_runs":2,"kind":"failed")"), std::string::npos) << remembered;
   EXPECT_EQ(remembered.find(talk + " 第1回"), std::string::npos) << remembered;
 }
-
 
 // The parts a run left in the parts folders, by file name.
 std::set<std::string> PartsIn(const fs::path& folder) {

@@ -47,12 +47,12 @@ class StreamKindTest : public RecorderFixture, public testing::WithParamInterfac
 // The MD5 of each audio packet's data, a line each, as ffprobe reads them.
 std::string PacketSums(const fs::path& file) {
   QProcess ffprobe;
-  ffprobe.start(QString::fromStdString(FfprobeProgram()),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                 QStringLiteral("a"), QStringLiteral("-show_entries"),
-                 QStringLiteral("packet=data_hash"), QStringLiteral("-show_data_hash"),
-                 QStringLiteral("MD5"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
-                 QString::fromStdString(platform::PathToUtf8(file))});
+  ffprobe.start(
+      QString::fromStdString(FfprobeProgram()),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+       QStringLiteral("a"), QStringLiteral("-show_entries"), QStringLiteral("packet=data_hash"),
+       QStringLiteral("-show_data_hash"), QStringLiteral("MD5"), QStringLiteral("-of"),
+       QStringLiteral("csv=p=0"), QString::fromStdString(platform::PathToUtf8(file))});
   ffprobe.waitForFinished(kRecorderDeadlineMs);
   return ffprobe.readAllStandardOutput().toStdString();
 }
@@ -122,8 +122,7 @@ TEST_F(BrokenPlaylistTest, IsNotKept) {
     RunResult run;
     const fs::path file = RecordAsSeries("Broken " + c.name, c.playlist, run);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("not kept: Broken " + c.name + " 第1回: " + c.reason),
-              std::string::npos)
+    EXPECT_NE(run.err.find("not kept: Broken " + c.name + " 第1回: " + c.reason), std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(file));
   }

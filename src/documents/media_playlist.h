@@ -30,9 +30,9 @@ struct SegmentKey {
 };
 
 struct PlaylistSegment {
-  std::string uri;  // as written, relative to the playlist's address or absolute
-  double seconds = 0;  // #EXTINF
-  int64_t sequence = 0;  // its media sequence number
+  std::string uri;                 // as written, relative to the playlist's address or absolute
+  double seconds = 0;              // #EXTINF
+  int64_t sequence = 0;            // its media sequence number
   std::optional<ByteRange> range;  // #EXT-X-BYTERANGE, the offset always filled in
   // The key that decrypts it, an index into MediaPlaylist::keys; none when clear.
   std::optional<size_t> key;

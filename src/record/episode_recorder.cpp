@@ -4,11 +4,11 @@
 #include <set>
 
 #include "documents/broadcast_duration.h"
+#include "net/http_error.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/program_output.h"
-#include "net/http_error.h"
 #include "platform/termination_watch.h"
 #include "playback/program_arguments.h"
 #include "record/parts_folder.h"

@@ -59,8 +59,8 @@ struct RecordingOutcome {
 // parts of a recording that failed stay for the next attempt; those of a kept one
 // go.
 RecordingOutcome RecordEpisode(const RecordTools& tools, const PlannedEpisode& item,
-                               const std::filesystem::path& target,
-                               bool replace, const std::function<void(double)>& onProgress,
+                               const std::filesystem::path& target, bool replace,
+                               const std::function<void(double)>& onProgress,
                                const std::function<void(const std::string&)>& tell);
 
 }  // namespace record

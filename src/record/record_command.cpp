@@ -45,9 +45,9 @@ struct Tally {
 };
 
 // The episodes each series read on this run lists.
-using Listings = std::unordered_map<catalogue::CornerKey,
-                                    std::unordered_set<EpisodeKey, EpisodeKeyHash>,
-                                    catalogue::CornerKeyHash>;
+using Listings =
+    std::unordered_map<catalogue::CornerKey, std::unordered_set<EpisodeKey, EpisodeKeyHash>,
+                       catalogue::CornerKeyHash>;
 
 // Everything a recording run works with.
 struct Run {

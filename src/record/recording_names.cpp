@@ -68,10 +68,9 @@ std::string RecordingName(const std::string& title, const std::string& suffix) {
 }
 
 std::filesystem::path TemporaryPath(const std::filesystem::path& file) {
-  return file.parent_path() /
-         platform::PathFromUtf8("." + platform::PathToUtf8(file.stem()) + "." +
-                                std::to_string(platform::CurrentProcessId()) +
-                                std::string(kTemporaryEnding));
+  return file.parent_path() / platform::PathFromUtf8("." + platform::PathToUtf8(file.stem()) + "." +
+                                                     std::to_string(platform::CurrentProcessId()) +
+                                                     std::string(kTemporaryEnding));
 }
 
 void RemoveLeftovers(const std::filesystem::path& folder) {
