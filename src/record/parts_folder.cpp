@@ -40,10 +40,6 @@ std::string FolderStem(const EpisodeKey& episode) {
   return stem.substr(0, kMaxNameBytes - 17) + tail;
 }
 
-void WriteFile(const fs::path& file, const std::string& text) {
-  platform::ReplaceFileDurably(file, text);
-}
-
 std::string ReadFile(const fs::path& file) {
   try {
     return ReadKeptFile(file);
@@ -115,8 +111,8 @@ PartsFolder PartsFolder::Open(const fs::path& folder, const catalogue::CornerKey
   }
   try {
     Empty(path);
-    WriteFile(path / "episode", EpisodeText(series, episode));
-    WriteFile(path / "signature", signature);
+    platform::ReplaceFileDurably(path / "episode", EpisodeText(series, episode));
+    platform::ReplaceFileDurably(path / "signature", signature);
   } catch (const std::system_error&) {
     // A folder that cannot hold its own files holds no parts either.
     parts.Remove();
